@@ -1,0 +1,48 @@
+// The timetable matrix, its slot operations and the feasibility measures.
+//
+// A Timetable is an array of numRooms growable rows of equal length, allocated together by
+// makeTimetable; one column per open time slot, the number of slots being the length of row 0.
+// A cell holds an event index, or -1 for an empty place. The creator owns a timetable and
+// releases it with releaseTimetable.
+#ifndef PENDROX_GGAFUNCTIONS_H
+#define PENDROX_GGAFUNCTIONS_H
+
+#include <vector>
+
+using Timetable = std::vector<int>*;
+
+// Lifetime and copying. makeTimetable gives numRooms empty rows, or ends the program when the row
+// array cannot be allocated. copyTimetable keeps the destination's row array.
+Timetable makeTimetable(int numRooms);
+void releaseTimetable(Timetable timetable, int numRooms);
+void copyTimetable(const Timetable source, Timetable destination, int numRooms);
+inline int numSlotsOf(const Timetable timetable) {
+  return static_cast<int>(timetable[0].size());
+}
+
+// Slot operations. Requires: slot < number of slots.
+bool slotUsed(const Timetable timetable, int slot, int numRooms);
+void removeSlot(Timetable timetable, int slot, int numRooms);
+void cleanUpChild(Timetable timetable, int numRooms);
+
+// Inversion: reverses the slots first..second, wrapping past the last slot when first > second.
+// invert draws first and second; a timetable of fewer than two slots is left unchanged, undrawn.
+void invert(Timetable timetable, int numRooms);
+void reverseSegment(Timetable timetable, int numRooms, int first, int second);
+void swap_values(int& a, int& b);
+int bigger(int a, int b);
+
+// Feasibility measures. distanceToFeasibility is the number of events in the (slots - target)
+// least occupied non-empty slots, 0 within target slots. checkFeasibilty prints a line for every
+// missing event, unsuitable room and clashing pair, and returns whether there was none.
+int distanceToFeasibility(const Timetable timetable, int numRooms, int target);
+bool checkFeasibilty(const Timetable timetable, int numRooms, int numEvents, bool** eventConflict,
+                     bool** eventRoom);
+
+// The steps of the distance, shared with the scoring functions: the number of events in each
+// slot (a new array the caller releases with delete[], or null when it cannot be allocated), and
+// the sum over the excess least occupied non-empty slots, lower slots first among equals.
+int* makeEventsPerSlot(const Timetable timetable, int numRooms);
+int sumOfLeastOccupiedSlots(const int* eventsPerSlot, int cols, int numRooms, int excess);
+
+#endif  // PENDROX_GGAFUNCTIONS_H

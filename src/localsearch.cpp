@@ -1,0 +1,136 @@
+#include "localsearch.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+#include "readinputandmakematricies.h"
+
+void removeElement(int* list, int& count, int index) {
+  if (count <= 0) exitWithMessage("LIST IS EMPTY cannot remove...");
+  if (index >= count) exitWithMessage("Trying to remove element that isn't there...");
+  for (int i = index + 1; i < count; i++) list[i - 1] = list[i];
+  count--;
+}
+
+bool columnIsFeasible(const Timetable timetable, bool** eventConflict, int numRooms, int room,
+                      int slot) {
+  const int event = timetable[room][slot];
+  if (event == -1) return true;
+  for (int r = 0; r < numRooms; r++) {
+    if (r == room) continue;
+    const int other = timetable[r][slot];
+    if (other != -1 && eventConflict[other][event]) return false;
+  }
+  return true;
+}
+
+void swapAtoms(Timetable timetable, int roomA, int slotA, int roomB, int slotB) {
+  const int temporary = timetable[roomA][slotA];
+  timetable[roomA][slotA] = timetable[roomB][slotB];
+  timetable[roomB][slotB] = temporary;
+}
+
+bool moveIsFeasible(Timetable timetable, int roomA, int slotA, int roomB, int slotB,
+                    bool** eventRoom, bool** eventConflict, int numRooms) {
+  const int eventA = timetable[roomA][slotA];
+  const int eventB = timetable[roomB][slotB];
+  if (eventA == -1 && eventB == -1)
+    exitWithMessage("Error - moveIsFeasible was asked to swap two empty cells");
+  if (eventA == -1 && !eventRoom[eventB][roomA]) return false;
+  if (eventB == -1 && !eventRoom[eventA][roomB]) return false;
+  if (eventA != -1 && eventB != -1 && !(eventRoom[eventA][roomB] && eventRoom[eventB][roomA]))
+    return false;
+  if (slotA == slotB) return true;
+  swapAtoms(timetable, roomA, slotA, roomB, slotB);
+  const bool feasible = columnIsFeasible(timetable, eventConflict, numRooms, roomA, slotA) &&
+                        columnIsFeasible(timetable, eventConflict, numRooms, roomB, slotB);
+  swapAtoms(timetable, roomA, slotA, roomB, slotB);
+  return feasible;
+}
+
+namespace {
+
+int* makeEmptyPlaces(const Timetable timetable, int numRooms, int& numEmptyPlaces) {
+  const int length = numSlotsOf(timetable);
+  numEmptyPlaces = 0;
+  for (int room = 0; room < numRooms; room++)
+    for (int slot = 0; slot < length; slot++)
+      if (timetable[room][slot] == -1) numEmptyPlaces++;
+  int* emptyPlaces = new (std::nothrow) int[numEmptyPlaces];
+  if (emptyPlaces == nullptr) exitOutOfMemory("emptyPlaces in the local search");
+  int next = 0;
+  for (int room = 0; room < numRooms; room++)
+    for (int slot = 0; slot < length; slot++)
+      if (timetable[room][slot] == -1) emptyPlaces[next++] = room * length + slot;
+  return emptyPlaces;
+}
+
+// Puts each unplaced event into the first empty cell, in list order, that suits it and has no
+// conflict in its slot. An event that moves into a freed list position waits for the next pass.
+void forcePass(Timetable timetable, int* unplaced, int& numUnplaced, int* emptyPlaces,
+               int& numEmptyPlaces, int numRooms, int length, bool** eventRoom,
+               bool** eventConflict) {
+  for (int k = 0; k < numUnplaced; k++) {
+    const int event = unplaced[k];
+    bool placed = false;
+    for (int p = 0; p < numEmptyPlaces && !placed; p++) {
+      const int room = emptyPlaces[p] / length;
+      const int slot = emptyPlaces[p] % length;
+      if (!eventRoom[event][room]) continue;
+      timetable[room][slot] = event;
+      if (columnIsFeasible(timetable, eventConflict, numRooms, room, slot)) {
+        placed = true;
+        removeElement(emptyPlaces, numEmptyPlaces, p);
+      } else {
+        timetable[room][slot] = -1;
+      }
+    }
+    if (placed) removeElement(unplaced, numUnplaced, k);
+  }
+}
+
+// One shuffle attempt: a random occupied cell's event moves into a random empty cell if that
+// keeps the timetable feasible.
+bool tryShuffleMove(Timetable timetable, int* emptyPlaces, int numEmptyPlaces, int numRooms,
+                    int length, bool** eventRoom, bool** eventConflict) {
+  const int e = std::rand() % numEmptyPlaces;
+  const int emptyRoom = emptyPlaces[e] / length;
+  const int emptySlot = emptyPlaces[e] % length;
+  int room = 0;
+  int slot = 0;
+  do {
+    room = std::rand() % numRooms;
+    slot = std::rand() % length;
+  } while (timetable[room][slot] == -1);
+  if (!moveIsFeasible(timetable, emptyRoom, emptySlot, room, slot, eventRoom, eventConflict,
+                      numRooms))
+    return false;
+  swapAtoms(timetable, emptyRoom, emptySlot, room, slot);
+  emptyPlaces[e] = room * length + slot;
+  return true;
+}
+
+}  // namespace
+
+void runShuffAndForce(Timetable timetable, int* unplaced, int& numUnplaced, int numRooms,
+                      bool** eventRoom, bool** eventConflict, int maxIterations) {
+  const int length = numSlotsOf(timetable);
+  int numEmptyPlaces = 0;
+  int* emptyPlaces = makeEmptyPlaces(timetable, numRooms, numEmptyPlaces);
+  int iterations = 0;
+  while (numUnplaced > 0 && iterations < maxIterations && numEmptyPlaces > 0) {
+    forcePass(timetable, unplaced, numUnplaced, emptyPlaces, numEmptyPlaces, numRooms, length,
+              eventRoom, eventConflict);
+    if (numUnplaced == 0 || numEmptyPlaces == 0) break;
+    // A move needs an occupied cell to draw; without one the draws could never end.
+    if (numEmptyPlaces == numRooms * length) break;
+    bool moved = false;
+    while (!moved && iterations < maxIterations) {
+      moved = tryShuffleMove(timetable, emptyPlaces, numEmptyPlaces, numRooms, length, eventRoom,
+                             eventConflict);
+      iterations++;
+    }
+  }
+  delete[] emptyPlaces;
+}

@@ -1,0 +1,17 @@
+// pendrox: measures how long a contestant's algorithm may run on this machine.
+#include <iostream>
+#include <exception>
+#include <new>
+
+#include "application.h"
+
+int main(int argc, char** /*argv*/) {
+  try {
+    return runBenchmark(argc);
+  } catch (const std::bad_alloc&) {
+    std::cout << "Sorry, not enough memory to run the benchmark" << std::endl;
+  } catch (const std::exception& error) {
+    std::cout << "Error - " << error.what() << std::endl;
+  }
+  return 1;
+}

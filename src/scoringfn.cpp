@@ -1,0 +1,98 @@
+#include "scoringfn.h"
+
+#include <cmath>
+#include <new>
+
+#include "readinputandmakematricies.h"
+
+namespace {
+
+int occupiedCells(const Timetable timetable, int numRooms, int slot) {
+  int count = 0;
+  for (int room = 0; room < numRooms; room++)
+    if (timetable[room][slot] != -1) count++;
+  return count;
+}
+
+int distanceOnWorkingArray(const Timetable timetable, int numRooms, int target,
+                           const char* failureMessage) {
+  int* eventsPerSlot = makeEventsPerSlot(timetable, numRooms);
+  if (eventsPerSlot == nullptr) exitWithMessage(failureMessage);
+  const int cols = numSlotsOf(timetable);
+  const int sum = sumOfLeastOccupiedSlots(eventsPerSlot, cols, numRooms, cols - target);
+  delete[] eventsPerSlot;
+  return sum;
+}
+
+int sumOfPoweredSlotTotals(const Timetable timetable, int numRooms, const int* values,
+                           int exponent) {
+  const int cols = numSlotsOf(timetable);
+  int sum = 0;
+  for (int slot = 0; slot < cols; slot++) {
+    int total = 0;
+    for (int room = 0; room < numRooms; room++)
+      if (timetable[room][slot] != -1) total += values[timetable[room][slot]];
+    sum += static_cast<int>(std::pow(static_cast<double>(total), exponent));
+  }
+  return sum;
+}
+
+}  // namespace
+
+double cost1(const Timetable timetable) {
+  return 1 / (static_cast<double>(numSlotsOf(timetable)) + 1);
+}
+
+double cost2(const Timetable timetable, int numRooms, int target) {
+  if (numSlotsOf(timetable) <= target) return 1;
+  const int distance = distanceOnWorkingArray(
+      timetable, numRooms, target, "Sorry, not enough memory to form evsPerSlot in cost2 function ");
+  return 1 / (static_cast<double>(distance) + 1);
+}
+
+double cost3(const Timetable timetable, int numRooms, int target) {
+  const int cols = numSlotsOf(timetable);
+  if (cols <= target) return 1;
+  const int distance = distanceOnWorkingArray(
+      timetable, numRooms, target, "Sorry, not enough memory to form evsPerSlot in cost3 function");
+  return 1 / (static_cast<double>(cols - target) + 1 + distance);
+}
+
+double cost4(const Timetable timetable, int numRooms, int exponent, int target) {
+  const int cols = numSlotsOf(timetable);
+  if (cols <= target) return 1;
+  double sum = 0;
+  for (int slot = 0; slot < cols; slot++) {
+    const int fullness = occupiedCells(timetable, numRooms, slot) / numRooms;
+    sum += std::pow(static_cast<double>(fullness), exponent);
+  }
+  return sum / cols;
+}
+
+double cost5(const Timetable timetable, int numRooms, const int* totalNumConflict, int exponent) {
+  return sumOfPoweredSlotTotals(timetable, numRooms, totalNumConflict, exponent) /
+         static_cast<double>(numSlotsOf(timetable));
+}
+
+double cost6(const Timetable timetable, int numRooms, const int* eventSize, int exponent) {
+  return sumOfPoweredSlotTotals(timetable, numRooms, eventSize, exponent) /
+         static_cast<double>(numSlotsOf(timetable));
+}
+
+double scoreByFf(int ff, const Timetable timetable, int numRooms, int numSlots,
+                 const int* totalNumConflict, const int* eventSize, int costExponent) {
+  switch (ff) {
+    case 1:
+      return cost1(timetable);
+    case 2:
+      return cost2(timetable, numRooms, numSlots);
+    case 3:
+      return cost3(timetable, numRooms, numSlots);
+    case 4:
+      return cost4(timetable, numRooms, costExponent, numSlots);
+    case 5:
+      return cost5(timetable, numRooms, totalNumConflict, costExponent);
+    default:
+      return cost6(timetable, numRooms, eventSize, costExponent);
+  }
+}

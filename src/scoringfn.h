@@ -1,0 +1,19 @@
+// The six scoring functions; a higher score is a better timetable. None changes the timetable.
+// The run's ff selects one: 1 to 5 give cost1 to cost5, any other value cost6.
+#ifndef PENDROX_SCORINGFN_H
+#define PENDROX_SCORINGFN_H
+
+#include "ggafunctions.h"
+
+double cost1(const Timetable timetable);
+double cost2(const Timetable timetable, int numRooms, int target);
+double cost3(const Timetable timetable, int numRooms, int target);
+double cost4(const Timetable timetable, int numRooms, int exponent, int target);
+double cost5(const Timetable timetable, int numRooms, const int* totalNumConflict, int exponent);
+double cost6(const Timetable timetable, int numRooms, const int* eventSize, int exponent);
+
+// The score of a timetable by the function that ff selects, with the arguments the run uses.
+double scoreByFf(int ff, const Timetable timetable, int numRooms, int numSlots,
+                 const int* totalNumConflict, const int* eventSize, int costExponent);
+
+#endif  // PENDROX_SCORINGFN_H
