@@ -1,0 +1,102 @@
+#include "test_util.h"
+
+#include <cstdlib>
+#include <sstream>
+
+Instance instanceFromText(const std::string& text) {
+  std::istringstream in(text);
+  return readInstance(in, "test.ttp", 45);
+}
+
+namespace {
+
+void appendRows(std::ostringstream& out, const Rows& rows) {
+  for (const auto& row : rows) {
+    for (int value : row) out << value << ' ';
+    out << '\n';
+  }
+}
+
+}  // namespace
+
+std::string instanceText(const std::vector<int>& roomSize, const Rows& attends,
+                         const Rows& roomFeatures, const Rows& eventFeatures) {
+  std::ostringstream out;
+  const int numFeatures = roomFeatures.empty() ? 0 : static_cast<int>(roomFeatures[0].size());
+  out << eventFeatures.size() << ' ' << roomSize.size() << ' ' << numFeatures << ' '
+      << attends.size() << '\n';
+  for (int size : roomSize) out << size << '\n';
+  appendRows(out, attends);
+  appendRows(out, roomFeatures);
+  appendRows(out, eventFeatures);
+  return out.str();
+}
+
+Instance chainInstance(int numEvents, int numRooms) {
+  std::vector<int> roomSize(numRooms, 10);
+  Rows attends;
+  for (int e = 0; e + 1 < numEvents; e++) {
+    std::vector<int> student(numEvents, 0);
+    student[e] = 1;
+    student[e + 1] = 1;
+    attends.push_back(student);
+  }
+  Rows roomFeatures(numRooms, std::vector<int>{0});
+  Rows eventFeatures(numEvents, std::vector<int>{0});
+  return instanceFromText(instanceText(roomSize, attends, roomFeatures, eventFeatures));
+}
+
+Timetable timetableFromRows(const Rows& rows) {
+  Timetable timetable = makeTimetable(static_cast<int>(rows.size()));
+  for (size_t room = 0; room < rows.size(); room++) timetable[room] = rows[room];
+  return timetable;
+}
+
+Rows rowsOf(const Timetable timetable, int numRooms) {
+  return Rows(timetable, timetable + numRooms);
+}
+
+std::string timetableViolation(const Timetable timetable, const Instance& instance) {
+  const int numRooms = instance.numRooms;
+  const int numSlots = numSlotsOf(timetable);
+  std::vector<int> seen(instance.numEvents, 0);
+  for (int room = 0; room < numRooms; room++) {
+    if (static_cast<int>(timetable[room].size()) != numSlots) return "rows of unequal length";
+    for (int slot = 0; slot < numSlots; slot++) {
+      const int event = timetable[room][slot];
+      if (event == -1) continue;
+      if (event < 0 || event >= instance.numEvents)
+        return "cell holds " + std::to_string(event);
+      seen[event]++;
+      if (!instance.eventRoom[event][room])
+        return "event " + std::to_string(event) + " in unsuitable room " + std::to_string(room);
+    }
+  }
+  for (int event = 0; event < instance.numEvents; event++)
+    if (seen[event] != 1)
+      return "event " + std::to_string(event) + " placed " + std::to_string(seen[event]) +
+             " times";
+  for (int slot = 0; slot < numSlots; slot++) {
+    bool used = false;
+    for (int r1 = 0; r1 < numRooms; r1++) {
+      const int e1 = timetable[r1][slot];
+      if (e1 == -1) continue;
+      used = true;
+      for (int r2 = r1 + 1; r2 < numRooms; r2++) {
+        const int e2 = timetable[r2][slot];
+        if (e2 != -1 && instance.eventConflict[e1][e2])
+          return "events " + std::to_string(e1) + " and " + std::to_string(e2) +
+                 " clash in slot " + std::to_string(slot);
+      }
+    }
+    if (!used) return "slot " + std::to_string(slot) + " is empty";
+  }
+  return "";
+}
+
+int drawsMadeSince(unsigned seed, int nextValue, int limit) {
+  std::srand(seed);
+  for (int draws = 0; draws < limit; draws++)
+    if (std::rand() == nextValue) return draws;
+  return -1;
+}
