@@ -36,6 +36,16 @@ std::string timetableViolation(const Timetable timetable, const Instance& instan
 // -1 when it is not reached within limit draws. Used to count the draws an operation made.
 int drawsMadeSince(unsigned seed, int nextValue, int limit = 10000000);
 
+// Expects statement to end the process with status 1 after writing a message matching regex to
+// standard output (sent to standard error inside the death test, where gtest reads it).
+#define EXPECT_STOPS_WITH(statement, regex) \
+  EXPECT_EXIT(                              \
+      {                                     \
+        std::cout.rdbuf(std::cerr.rdbuf()); \
+        statement;                          \
+      },                                    \
+      ::testing::ExitedWithCode(1), regex)
+
 // Captures what a callable writes to std::cout.
 template <typename Action>
 std::string capturedOutput(Action action);
