@@ -106,17 +106,16 @@ void runGeneration(Evolution& evolution, const RunParameters& parameters,
   const int populationSize = parameters.populationSize;
   evolution.firstParent = tournamentSelectFirstParent(evolution.scores, populationSize,
                                                       parameters.tournamentProbability);
-  evolution.secondParent =
-      tournamentSelectSecondParent(evolution.scores, populationSize,
-                                   parameters.tournamentProbability, evolution.firstParent);
-  crossOver(evolution.population, evolution.firstParent, evolution.secondParent,
-            instance.numRooms, instance.numEvents, instance.eventRoom, instance.eventConflict,
-            instance.eventSize, instance.totalNumConflict, populationSize,
-            parameters.mutationSlotRange, parameters.numSlots, evolution.scores,
-            parameters.costExponent, parameters.crossoverRate, evolution.distances,
-            parameters.ff, parameters.localSearchFactor);
-  for (int i = 0; i < 4; i++) invert(evolution.population[std::rand() % populationSize],
-                                     instance.numRooms);
+  evolution.secondParent = tournamentSelectSecondParent(
+      evolution.scores, populationSize, parameters.tournamentProbability, evolution.firstParent);
+  crossOver(evolution.population, evolution.firstParent, evolution.secondParent, instance.numRooms,
+            instance.numEvents, instance.eventRoom, instance.eventConflict, instance.eventSize,
+            instance.totalNumConflict, populationSize, parameters.mutationSlotRange,
+            parameters.numSlots, evolution.scores, parameters.costExponent,
+            parameters.crossoverRate, evolution.distances, parameters.ff,
+            parameters.localSearchFactor);
+  for (int i = 0; i < 4; i++)
+    invert(evolution.population[std::rand() % populationSize], instance.numRooms);
   evolution.targetReached =
       checkPopulation(evolution.population, evolution.distances, evolution.bestDistance,
                       evolution.bestTimetable, populationSize, instance.numRooms);

@@ -48,8 +48,7 @@ Timetable* buildPopulation(const RunParameters& parameters, const Instance& inst
 Evolution scoreInitialPopulation(Timetable* population, const RunParameters& parameters,
                                  const Instance& instance);
 bool evolutionGoesOn(const Evolution& evolution, const RunParameters& parameters);
-void runGeneration(Evolution& evolution, const RunParameters& parameters,
-                   const Instance& instance);
+void runGeneration(Evolution& evolution, const RunParameters& parameters, const Instance& instance);
 // Audits every member; returns the number of members with a violation.
 int auditPopulation(const Evolution& evolution, const RunParameters& parameters,
                     const Instance& instance);

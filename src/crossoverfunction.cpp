@@ -115,8 +115,8 @@ int* rebuildLevel(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable ti
     slotOfEvent[i] = -1;
     roomOfEvent[i] = -1;
     for (int k = 0; k < numEmptyPlaces; k++) {
-      possPlace[i][k] = isFeasible(unplaced[i], candidatePlaces[k], timetable, numRooms,
-                                   eventRoom, eventConflict, newLength);
+      possPlace[i][k] = isFeasible(unplaced[i], candidatePlaces[k], timetable, numRooms, eventRoom,
+                                   eventConflict, newLength);
       if (possPlace[i][k]) numPossPlace[i]++;
     }
     for (int k = numEmptyPlaces; k < numCandidates; k++) {
@@ -167,9 +167,9 @@ void rebuildWith(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable tim
                  bool** eventConflict, const int* totalNumConflict, int numSlots) {
   while (numUnplaced > 0) {
     int numLeft = 0;
-    int* leftover = rebuildLevel(chooseEvent, choosePlace, timetable, unplaced, numUnplaced,
-                                 numRooms, eventRoom, eventConflict, totalNumConflict, numSlots,
-                                 numLeft);
+    int* leftover =
+        rebuildLevel(chooseEvent, choosePlace, timetable, unplaced, numUnplaced, numRooms,
+                     eventRoom, eventConflict, totalNumConflict, numSlots, numLeft);
     delete[] unplaced;
     unplaced = leftover;
     numUnplaced = numLeft;
@@ -283,9 +283,9 @@ Timetable makeChild(const Timetable receiver, const Timetable donor, int insertA
 
 void crossOver(Timetable* population, int firstParent, int secondParent, int numRooms,
                int numEvents, bool** eventRoom, bool** eventConflict, const int* eventSize,
-               const int* totalNumConflict, int populationSize, int mutationSlotRange,
-               int numSlots, double* scores, int costExponent, double crossoverRate,
-               int* distances, int ff, int localSearchFactor) {
+               const int* totalNumConflict, int populationSize, int mutationSlotRange, int numSlots,
+               double* scores, int costExponent, double crossoverRate, int* distances, int ff,
+               int localSearchFactor) {
   const Timetable parent1 = population[firstParent];
   const Timetable parent2 = population[secondParent];
   int a1 = 0, a2 = 0, b1 = 0, b2 = 0;
@@ -310,6 +310,6 @@ void crossOver(Timetable* population, int firstParent, int secondParent, int num
       scoreByFf(ff, child2, numRooms, numSlots, totalNumConflict, eventSize, costExponent);
   const int distance1 = distanceToFeasibility(child1, numRooms, numSlots);
   const int distance2 = distanceToFeasibility(child2, numRooms, numSlots);
-  insertIntoPopulation(population, child1, child2, numRooms, populationSize, scores, score1,
-                       score2, distances, distance1, distance2);
+  insertIntoPopulation(population, child1, child2, numRooms, populationSize, scores, score1, score2,
+                       distances, distance1, distance2);
 }

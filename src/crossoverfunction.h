@@ -13,9 +13,9 @@
 // slots, scores and measures them and hands them to insertIntoPopulation.
 void crossOver(Timetable* population, int firstParent, int secondParent, int numRooms,
                int numEvents, bool** eventRoom, bool** eventConflict, const int* eventSize,
-               const int* totalNumConflict, int populationSize, int mutationSlotRange,
-               int numSlots, double* scores, int costExponent, double crossoverRate,
-               int* distances, int ff, int localSearchFactor);
+               const int* totalNumConflict, int populationSize, int mutationSlotRange, int numSlots,
+               double* scores, int costExponent, double crossoverRate, int* distances, int ff,
+               int localSearchFactor);
 void swap_vals(int& a, int& b);
 
 // Empties every slot outside runStart..runEnd-1 that holds an event of that run, removes empty

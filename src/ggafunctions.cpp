@@ -33,8 +33,7 @@ bool slotUsed(const Timetable timetable, int slot, int numRooms) {
 }
 
 void removeSlot(Timetable timetable, int slot, int numRooms) {
-  for (int room = 0; room < numRooms; room++)
-    timetable[room].erase(timetable[room].begin() + slot);
+  for (int room = 0; room < numRooms; room++) timetable[room].erase(timetable[room].begin() + slot);
 }
 
 void cleanUpChild(Timetable timetable, int numRooms) {

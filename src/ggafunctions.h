@@ -16,9 +16,7 @@ using Timetable = std::vector<int>*;
 Timetable makeTimetable(int numRooms);
 void releaseTimetable(Timetable timetable, int numRooms);
 void copyTimetable(const Timetable source, Timetable destination, int numRooms);
-inline int numSlotsOf(const Timetable timetable) {
-  return static_cast<int>(timetable[0].size());
-}
+inline int numSlotsOf(const Timetable timetable) { return static_cast<int>(timetable[0].size()); }
 
 // Slot operations. Requires: slot < number of slots.
 bool slotUsed(const Timetable timetable, int slot, int numRooms);

@@ -45,11 +45,10 @@ int chooseEventWithMostConflicts(const std::list<int>& candidates, const int* co
   return chooseBestWithTies(candidates, [&](int c) { return conflictCounts[eventIds[c]]; });
 }
 
-int chooseElWithMostFullSlotInit(const std::list<int>& candidates, int slotsPerRoom,
-                                 int numEntries, const int* slotOfEvent) {
-  return chooseBestWithTies(candidates, [&](int c) {
-    return eventsInSlot(c % slotsPerRoom, numEntries, slotOfEvent);
-  });
+int chooseElWithMostFullSlotInit(const std::list<int>& candidates, int slotsPerRoom, int numEntries,
+                                 const int* slotOfEvent) {
+  return chooseBestWithTies(
+      candidates, [&](int c) { return eventsInSlot(c % slotsPerRoom, numEntries, slotOfEvent); });
 }
 
 int chooseElWithMostFullSlotSubEvPl(const std::list<int>& candidates, int slotsPerRoom,

@@ -15,8 +15,8 @@ int chooseEventWithMostConflicts(const std::list<int>& candidates, const int* co
 
 // Score of c: the number of the first numEntries entries of slotOfEvent equal to the slot of
 // place c, that is c % slotsPerRoom (Init, SubEvPl) or placeNumbers[c] % slotsPerRoom (Xover).
-int chooseElWithMostFullSlotInit(const std::list<int>& candidates, int slotsPerRoom,
-                                 int numEntries, const int* slotOfEvent);
+int chooseElWithMostFullSlotInit(const std::list<int>& candidates, int slotsPerRoom, int numEntries,
+                                 const int* slotOfEvent);
 int chooseElWithMostFullSlotSubEvPl(const std::list<int>& candidates, int slotsPerRoom,
                                     int numEntries, const int* slotOfEvent);
 int chooseElWithMostFullSlotXover(const std::list<int>& candidates, const int* placeNumbers,

@@ -110,19 +110,19 @@ void closePlaceAndSlot(bool** possPlace, int* numPossPlace, int numPlaces, int n
 
 }  // namespace
 
-void updateMatricies(bool** possPlace, int* numPossPlace, int numPlaces, int numRooms,
-                     int numSlots, int numEvents, bool** eventConflict, int event, int place) {
+void updateMatricies(bool** possPlace, int* numPossPlace, int numPlaces, int numRooms, int numSlots,
+                     int numEvents, bool** eventConflict, int event, int place) {
   const bool* conflicts = eventConflict[event];
-  closePlaceAndSlot(possPlace, numPossPlace, numPlaces, numRooms, numSlots, numEvents, event,
-                    place, [conflicts](int j) { return conflicts[j]; });
+  closePlaceAndSlot(possPlace, numPossPlace, numPlaces, numRooms, numSlots, numEvents, event, place,
+                    [conflicts](int j) { return conflicts[j]; });
 }
 
 void updateMatricies_subEvPl(bool** possPlace, int* numPossPlace, int passPlaces, int numRooms,
                              int numNewSlots, int numRemaining, bool** eventConflict, int event,
                              int place, const int* remainingEvents) {
   const bool* conflicts = eventConflict[remainingEvents[event]];
-  closePlaceAndSlot(possPlace, numPossPlace, passPlaces, numRooms, numNewSlots, numRemaining,
-                    event, place,
+  closePlaceAndSlot(possPlace, numPossPlace, passPlaces, numRooms, numNewSlots, numRemaining, event,
+                    place,
                     [conflicts, remainingEvents](int j) { return conflicts[remainingEvents[j]]; });
 }
 
@@ -168,8 +168,8 @@ int* runInsertionPass(Timetable timetable, const int* remainingEvents, int numRe
   int numPlaced = 0;
   while (evsCanStillBePlaced(numPossPlace, numRemaining)) {
     const int event = select_event_subEvPl(numPossPlace, numRemaining);
-    const int place = select_place_subEvPl(event, possPlace, numRemaining, passPlaces,
-                                           numNewSlots, slotOfEvent);
+    const int place =
+        select_place_subEvPl(event, possPlace, numRemaining, passPlaces, numNewSlots, slotOfEvent);
     slotOfEvent[event] = place % numNewSlots;
     roomOfEvent[event] = place / numNewSlots;
     updateMatricies_subEvPl(possPlace, numPossPlace, passPlaces, numRooms, numNewSlots,
@@ -181,7 +181,8 @@ int* runInsertionPass(Timetable timetable, const int* remainingEvents, int numRe
     exitWithMessage("Error - event " + std::to_string(remainingEvents[0]) +
                     " has no suitable room: no room has all its features and enough seats");
 
-  for (int room = 0; room < numRooms; room++) timetable[room].resize(firstNewSlot + numNewSlots, -1);
+  for (int room = 0; room < numRooms; room++)
+    timetable[room].resize(firstNewSlot + numNewSlots, -1);
   for (int i = 0; i < numRemaining; i++)
     if (slotOfEvent[i] != -1)
       timetable[roomOfEvent[i]][firstNewSlot + slotOfEvent[i]] = remainingEvents[i];
@@ -203,12 +204,11 @@ int* runInsertionPass(Timetable timetable, const int* remainingEvents, int numRe
 }  // namespace
 
 void insertRemainingEvents(Timetable timetable, int* remainingEvents, int numRemaining,
-                           int numRooms, bool** eventRoom, bool** eventConflict,
-                           int firstNewSlot) {
+                           int numRooms, bool** eventRoom, bool** eventConflict, int firstNewSlot) {
   while (numRemaining > 0) {
     int numLeft = 0;
-    int* leftover = runInsertionPass(timetable, remainingEvents, numRemaining, numRooms,
-                                     eventRoom, eventConflict, firstNewSlot, numLeft);
+    int* leftover = runInsertionPass(timetable, remainingEvents, numRemaining, numRooms, eventRoom,
+                                     eventConflict, firstNewSlot, numLeft);
     delete[] remainingEvents;
     firstNewSlot += static_cast<int>(std::ceil(static_cast<double>(numRemaining) / numRooms));
     remainingEvents = leftover;

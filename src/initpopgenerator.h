@@ -37,8 +37,8 @@ std::list<int> leastContendedPlaces(bool** possPlace, int event, int numEvents, 
 int select_event_subEvPl(const int* counts, int n);
 int select_place_init(int event, bool** possPlace, int numEvents, const int* slotOfEvent,
                       int numPlaces, int numSlots);
-void updateMatricies(bool** possPlace, int* numPossPlace, int numPlaces, int numRooms,
-                     int numSlots, int numEvents, bool** eventConflict, int event, int place);
+void updateMatricies(bool** possPlace, int* numPossPlace, int numPlaces, int numRooms, int numSlots,
+                     int numEvents, bool** eventConflict, int event, int place);
 
 // Insertion passes: each opens ceil(numRemaining / numRooms) slots at column firstNewSlot and
 // places what it can there; the rest goes to the next pass. Takes over remainingEvents.

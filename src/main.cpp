@@ -1,6 +1,6 @@
 // pendrox: measures how long a contestant's algorithm may run on this machine.
-#include <iostream>
 #include <exception>
+#include <iostream>
 #include <new>
 
 #include "application.h"

@@ -89,8 +89,7 @@ void mutate(Timetable timetable, int extraGroups, int numRooms, int numEvents, b
   runShuffAndForce(timetable, unplaced, numUnplaced, numRooms, eventRoom, eventConflict,
                    numEvents * localSearchFactor);
   if (numUnplaced > 0)
-    mutationRebuild(timetable, unplaced, numUnplaced, numRooms, eventRoom, eventConflict,
-                    numSlots);
+    mutationRebuild(timetable, unplaced, numUnplaced, numRooms, eventRoom, eventConflict, numSlots);
   else
     delete[] unplaced;
   cleanUpChild(timetable, numRooms);

@@ -1,7 +1,7 @@
 #include "readinputandmakematricies.h"
 
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 
@@ -186,9 +186,8 @@ void freeUpHeap(int* roomSize, int* eventSize, bool** attends, bool** roomFeatur
 namespace {
 
 void checkDimensions(const Instance& instance, int numSlots, const char* fileName) {
-  const bool valid = instance.numEvents > 0 && instance.numRooms > 0 &&
-                     instance.numFeatures >= 0 && instance.numStudents >= 0 &&
-                     instance.numRooms <= INT_MAX / numSlots;
+  const bool valid = instance.numEvents > 0 && instance.numRooms > 0 && instance.numFeatures >= 0 &&
+                     instance.numStudents >= 0 && instance.numRooms <= INT_MAX / numSlots;
   if (valid) return;
   exitWithMessage(std::string("Error in instance file '") + fileName + "': the header gives " +
                   std::to_string(instance.numEvents) + " events, " +
@@ -222,9 +221,8 @@ Instance readInstance(std::istream& in, const char* fileName, int numSlots) {
   instance.eventRoom =
       makeEventRoomMatrix(instance.eventFeatures, instance.roomFeatures, instance.eventSize,
                           instance.roomSize, numEvents, numRooms, numFeatures);
-  instance.eventConflict =
-      makeEventConflictMatrix(numEvents, numStudents, numRooms, instance.attends,
-                              instance.eventRoom);
+  instance.eventConflict = makeEventConflictMatrix(numEvents, numStudents, numRooms,
+                                                   instance.attends, instance.eventRoom);
   instance.totalNumConflict = makeTotalNumConflict(numEvents, instance.eventConflict);
   instance.eventPlace = makeEventPlaceMatrix(numEvents, numSlots, numRooms, instance.eventRoom);
   return instance;

@@ -1,9 +1,9 @@
 #include "replacementstrategy.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <list>
-#include <iterator>
 
 int identifyWorstPos(const double* scores, int populationSize) {
   double worst = std::numeric_limits<double>::infinity();

@@ -45,8 +45,9 @@ double cost1(const Timetable timetable) {
 
 double cost2(const Timetable timetable, int numRooms, int target) {
   if (numSlotsOf(timetable) <= target) return 1;
-  const int distance = distanceOnWorkingArray(
-      timetable, numRooms, target, "Sorry, not enough memory to form evsPerSlot in cost2 function ");
+  const int distance =
+      distanceOnWorkingArray(timetable, numRooms, target,
+                             "Sorry, not enough memory to form evsPerSlot in cost2 function ");
   return 1 / (static_cast<double>(distance) + 1);
 }
 

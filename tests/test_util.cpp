@@ -65,8 +65,7 @@ std::string timetableViolation(const Timetable timetable, const Instance& instan
     for (int slot = 0; slot < numSlots; slot++) {
       const int event = timetable[room][slot];
       if (event == -1) continue;
-      if (event < 0 || event >= instance.numEvents)
-        return "cell holds " + std::to_string(event);
+      if (event < 0 || event >= instance.numEvents) return "cell holds " + std::to_string(event);
       seen[event]++;
       if (!instance.eventRoom[event][room])
         return "event " + std::to_string(event) + " in unsuitable room " + std::to_string(room);
@@ -74,8 +73,7 @@ std::string timetableViolation(const Timetable timetable, const Instance& instan
   }
   for (int event = 0; event < instance.numEvents; event++)
     if (seen[event] != 1)
-      return "event " + std::to_string(event) + " placed " + std::to_string(seen[event]) +
-             " times";
+      return "event " + std::to_string(event) + " placed " + std::to_string(seen[event]) + " times";
   for (int slot = 0; slot < numSlots; slot++) {
     bool used = false;
     for (int r1 = 0; r1 < numRooms; r1++) {
@@ -85,8 +83,8 @@ std::string timetableViolation(const Timetable timetable, const Instance& instan
       for (int r2 = r1 + 1; r2 < numRooms; r2++) {
         const int e2 = timetable[r2][slot];
         if (e2 != -1 && instance.eventConflict[e1][e2])
-          return "events " + std::to_string(e1) + " and " + std::to_string(e2) +
-                 " clash in slot " + std::to_string(slot);
+          return "events " + std::to_string(e1) + " and " + std::to_string(e2) + " clash in slot " +
+                 std::to_string(slot);
       }
     }
     if (!used) return "slot " + std::to_string(slot) + " is empty";

@@ -16,8 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kUsage =
-    "usage: pendrox-trace [--seed N] [--generations N] INSTANCE\n";
+const char* const kUsage = "usage: pendrox-trace [--seed N] [--generations N] INSTANCE\n";
 
 [[noreturn]] void exitWithUsage() {
   std::cerr << kUsage;
@@ -114,8 +113,7 @@ int runTrace(int argc, char** argv) {
   Instance instance = loadInstance(options.instance, parameters.numSlots, missingFile.c_str());
   const int numRooms = instance.numRooms;
   std::cout << "instance events=" << instance.numEvents << " rooms=" << numRooms
-            << " features=" << instance.numFeatures << " students=" << instance.numStudents
-            << '\n';
+            << " features=" << instance.numFeatures << " students=" << instance.numStudents << '\n';
 
   Timetable* population = buildPopulation(parameters, instance);
   printPopulationLine(population, populationSize, numRooms);
@@ -128,8 +126,8 @@ int runTrace(int argc, char** argv) {
   while (evolutionGoesOn(evolution, parameters)) {
     runGeneration(evolution, parameters, instance);
     std::cout << "gen " << evolution.generation << " parents=" << evolution.firstParent << ','
-              << evolution.secondParent << " hash="
-              << hex(hashPopulation(evolution.population, populationSize, numRooms))
+              << evolution.secondParent
+              << " hash=" << hex(hashPopulation(evolution.population, populationSize, numRooms))
               << " bestDistance=" << evolution.bestDistance
               << " target=" << (evolution.targetReached ? 1 : 0) << '\n';
   }
