@@ -1,0 +1,167 @@
+#include "initpopgenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace {
+
+// Events that only the rooms listed for them suit (features select rooms); nobody attends.
+Instance roomsInstance(int numRooms, const std::vector<std::vector<int>>& roomsOfEvent) {
+  const int numEvents = static_cast<int>(roomsOfEvent.size());
+  Rows roomFeatures(numRooms, std::vector<int>(numEvents, 0));
+  Rows eventFeatures(numEvents, std::vector<int>(numEvents, 0));
+  for (int e = 0; e < numEvents; e++) {
+    eventFeatures[e][e] = 1;
+    for (int room : roomsOfEvent[e]) roomFeatures[room][e] = 1;
+  }
+  return instanceFromText(
+      instanceText(std::vector<int>(numRooms, 1), {}, roomFeatures, eventFeatures));
+}
+
+Timetable emptyTimetable(int numRooms, int numSlots) {
+  return timetableFromRows(Rows(numRooms, std::vector<int>(numSlots, -1)));
+}
+
+int eventsInSlot(const Timetable timetable, int numRooms, int slot) {
+  int count = 0;
+  for (int room = 0; room < numRooms; room++)
+    if (timetable[room][slot] != -1) count++;
+  return count;
+}
+
+TEST(InitialPopulation, EveryMemberIsCompleteAndValid) {
+  struct Case {
+    const char* name;
+    int numEvents;
+    int numRooms;
+    bool fitsIn45Slots;
+  };
+  // One room holds at most 45 events in 45 slots: 60 events force insertion passes.
+  const Case cases[] = {{"events fit in 45 slots", 30, 3, true},
+                        {"events left over", 60, 1, false}};
+  for (const Case& c : cases) {
+    Instance instance = chainInstance(c.numEvents, c.numRooms);
+    const int populationSize = 4;
+    std::srand(11);
+    Timetable* population = makeInitialPopulation(
+        populationSize, instance.numEvents, instance.numRooms, 45, instance.numPlaces,
+        instance.eventPlace, instance.eventConflict, instance.eventRoom);
+    EXPECT_EQ(drawsMadeSince(11, std::rand()), 2 * c.numEvents * populationSize)
+        << "case " << c.name;
+    for (int m = 0; m < populationSize; m++) {
+      EXPECT_EQ(timetableViolation(population[m], instance), "") << "case " << c.name;
+      if (c.fitsIn45Slots) {
+        EXPECT_LE(numSlotsOf(population[m]), 45) << "case " << c.name;
+      }
+      releaseTimetable(population[m], instance.numRooms);
+    }
+    delete[] population;
+    releaseInstance(instance);
+  }
+}
+
+TEST(InitialPopulation, PlacingAnEventClosesItsPlaceAndItsSlotToConflicts) {
+  Instance instance = chainInstance(4, 2);  // conflicts: 0-1, 1-2, 2-3
+  bool** possPlace = copy_event_place(instance.eventPlace, 4, instance.numPlaces);
+  int* numPossPlace = make_num_poss_place(instance.eventPlace, 4, instance.numPlaces);
+  EXPECT_EQ(numPossPlace[1], 90);
+  const int place = 45 + 7;  // room 1, slot 7
+  updateMatricies(possPlace, numPossPlace, instance.numPlaces, 2, 45, 4, instance.eventConflict, 1,
+                  place);
+  EXPECT_EQ(std::vector<int>(numPossPlace, numPossPlace + 4), (std::vector<int>{88, -1, 88, 89}));
+  for (int e = 0; e < 4; e++) EXPECT_FALSE(possPlace[e][place]) << "event " << e;
+  for (int e : {0, 2}) EXPECT_FALSE(possPlace[e][7]) << "event " << e;
+  EXPECT_TRUE(possPlace[3][7]);
+  for (int p = 0; p < instance.numPlaces; p++) EXPECT_FALSE(possPlace[1][p]);
+  freeFlagMatrix(possPlace, 4);
+  delete[] numPossPlace;
+  releaseInstance(instance);
+}
+
+TEST(InitialPopulation, EventChoiceTakesTheFewestOpenPlaces) {
+  const int counts[] = {90, -1, 45, 0, 45, 135};
+  EXPECT_EQ(eventsWithFewestPlaces(counts, 6), (std::list<int>{2, 4}));
+  EXPECT_TRUE(evsCanStillBePlaced(counts, 6));
+  const int done[] = {-1, 0, 0, -1};
+  EXPECT_FALSE(evsCanStillBePlaced(done, 4));
+}
+
+TEST(InsertRemainingEvents, EachPassOpensEnoughSlotsForItsEvents) {
+  struct Case {
+    const char* name;
+    int numRooms;
+    std::vector<std::vector<int>> roomsOfEvent;
+    int addedSlots;
+  };
+  std::vector<int> allOfTen = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const Case cases[] = {
+      {"one event, ten rooms", 10, {{3}}, 1},
+      {"25 events, ten rooms", 10, std::vector<std::vector<int>>(25, allOfTen), 3},
+      {"three events sharing the only room that suits them", 3, {{1}, {1}, {1}}, 3},
+  };
+  for (const Case& c : cases) {
+    Instance instance = roomsInstance(c.numRooms, c.roomsOfEvent);
+    Timetable timetable = emptyTimetable(c.numRooms, 45);
+    timetable[0][0] = 99;  // an old cell that no pass may touch
+    const int numEvents = instance.numEvents;
+    int* remaining = new int[numEvents];
+    for (int e = 0; e < numEvents; e++) remaining[e] = e;
+    std::srand(3);
+    insertRemainingEvents(timetable, remaining, numEvents, c.numRooms, instance.eventRoom,
+                          instance.eventConflict, 45);
+    EXPECT_EQ(drawsMadeSince(3, std::rand()), 2 * numEvents) << "case " << c.name;
+    EXPECT_EQ(numSlotsOf(timetable), 45 + c.addedSlots) << "case " << c.name;
+    EXPECT_EQ(timetable[0][0], 99) << "case " << c.name;
+    timetable[0][0] = -1;
+    for (int slot = 1; slot < 45; slot++)
+      EXPECT_EQ(eventsInSlot(timetable, c.numRooms, slot), 0) << "case " << c.name;
+    cleanUpChild(timetable, c.numRooms);
+    EXPECT_EQ(timetableViolation(timetable, instance), "") << "case " << c.name;
+    releaseTimetable(timetable, c.numRooms);
+    releaseInstance(instance);
+  }
+}
+
+TEST(InsertRemainingEvents, ConflictingEventsGetSeparateSlots) {
+  Instance instance = chainInstance(2, 4);
+  Timetable timetable = emptyTimetable(4, 45);
+  int* remaining = new int[2]{0, 1};
+  std::srand(5);
+  insertRemainingEvents(timetable, remaining, 2, 4, instance.eventRoom, instance.eventConflict, 45);
+  // One slot for two events in four rooms, then one more for the event that clashed.
+  EXPECT_EQ(numSlotsOf(timetable), 47);
+  EXPECT_EQ(eventsInSlot(timetable, 4, 45), 1);
+  EXPECT_EQ(eventsInSlot(timetable, 4, 46), 1);
+  releaseTimetable(timetable, 4);
+  releaseInstance(instance);
+}
+
+TEST(InsertRemainingEvents, AnEmptyListChangesNothingAndDrawsNothing) {
+  Instance instance = chainInstance(2, 2);
+  Timetable timetable = emptyTimetable(2, 45);
+  std::srand(9);
+  insertRemainingEvents(timetable, new int[0], 0, 2, instance.eventRoom, instance.eventConflict,
+                        45);
+  EXPECT_EQ(drawsMadeSince(9, std::rand()), 0);
+  EXPECT_EQ(numSlotsOf(timetable), 45);
+  releaseTimetable(timetable, 2);
+  releaseInstance(instance);
+}
+
+TEST(InsertRemainingEvents, AnEventThatNoRoomSuitsStopsThePasses) {
+  Instance instance = chainInstance(2, 2);
+  for (int room = 0; room < 2; room++) instance.eventRoom[1][room] = false;
+  Timetable timetable = emptyTimetable(2, 45);
+  EXPECT_STOPS_WITH(insertRemainingEvents(timetable, new int[1]{1}, 1, 2, instance.eventRoom,
+                                          instance.eventConflict, 45),
+                    "event 1 has no suitable room");
+  releaseTimetable(timetable, 2);
+  releaseInstance(instance);
+}
+
+}  // namespace
