@@ -1,0 +1,211 @@
+// End-to-end tests of the pendrox program: the real binary, run in a temporary folder with its
+// answer piped to standard input, checked byte for byte and by exit status.
+#include "application.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "test_util.h"
+
+namespace {
+
+const std::string kBanner =
+    "\nBenchmarking Program for Orvanta\n"
+    "---------------------------------------------------------------------\n"
+    "\nThis program should be run when your machine is not being used for anything else. Things "
+    "to check : \n"
+    "   - There are no unnecessary windows open \n"
+    "   - There are no significant OS background processes going on (e.g. back-up) \n"
+    "   - There are no remote users on the computer \n"
+    "   - There are no CPU sharing processes running (e.g. SETI at home, United Devices, DREAM) "
+    "\n\n";
+const std::string kQuestion = "Do you want to benchmark your machine now? (y, n) >> ";
+const std::string kRefusal = "You did not press 'y' or 'Y'. Exiting...\n";
+const std::string kWaitLine = "\nYour machine is now being benchmarked. Please wait...\n";
+const std::string kMissingFile =
+    "There was an error. Please ensure that the file 'benchmarkinput.ttp' is in the same folder "
+    "as the benchmarking program itself\n";
+const std::regex kReport(
+    "\nBenchmarking finished.\n\nYou are allowed to run your algorithm for ([0-9]+) seconds on "
+    "this machine\nPress enter to continue...");
+
+// A small instance: a full run takes a fraction of a second.
+std::string smallInstance() {
+  Rows attends;
+  for (int student = 0; student < 12; student++) {
+    std::vector<int> row(20, 0);
+    row[student] = row[(student * 7 + 3) % 20] = 1;
+    attends.push_back(row);
+  }
+  return instanceText({4, 4, 3}, attends, {{1}, {0}, {1}}, Rows(20, std::vector<int>{0}));
+}
+
+struct Folder {
+  std::string path;
+  explicit Folder(bool withInstance) {
+    char pattern[] = "/tmp/pendrox-e2e-XXXXXX";
+    path = mkdtemp(pattern);
+    if (withInstance) std::ofstream(path + "/benchmarkinput.ttp") << smallInstance();
+  }
+  ~Folder() { std::system(("rm -rf " + path).c_str()); }
+};
+
+struct Outcome {
+  std::string output;
+  int status;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs pendrox in folder with input piped to it and waits for it to end.
+Outcome runPendrox(const Folder& folder, const std::string& input, const std::string& args = "") {
+  const std::string command = "cd " + folder.path + " && " PENDROX_BINARY " " + args + " > out";
+  FILE* pipe = popen(command.c_str(), "w");
+  fwrite(input.data(), 1, input.size(), pipe);
+  const int status = pclose(pipe);
+  return {readFile(folder.path + "/out"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(Benchmark, AnArgumentGivesTheBannerThenTheUsageLine) {
+  Folder folder(true);
+  const Outcome outcome = runPendrox(folder, "y\n", "now");
+  EXPECT_EQ(outcome.output, kBanner + "USAGE: pendrox\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST(Benchmark, AnswersOtherThanYAreRefused) {
+  struct Case {
+    const char* name;
+    const char* input;
+  };
+  const Case cases[] = {{"n", "n\n"},
+                        {"no", "no\n"},
+                        {"end of input", ""},
+                        {"blank lines, then end of input", "\n\n  \n"},
+                        {"a word starting with something else", "ok y\n"}};
+  for (const Case& c : cases) {
+    Folder folder(false);  // the instance is never looked for
+    const Outcome outcome = runPendrox(folder, c.input);
+    EXPECT_EQ(outcome.output, kBanner + kQuestion + kRefusal) << "case " << c.name;
+    EXPECT_EQ(outcome.status, 1) << "case " << c.name;
+  }
+}
+
+TEST(Benchmark, AYesAnswerRunsTheWorkloadAndReportsAMultipleOf12) {
+  struct Case {
+    const char* name;
+    const char* input;
+  };
+  const Case cases[] = {
+      {"y", "y\n\n"}, {"Y", "Y\n\n"}, {"blank lines first", "\n\n \t\ny\n\n"}, {"yes", "yes\n"}};
+  for (const Case& c : cases) {
+    Folder folder(true);
+    const Outcome outcome = runPendrox(folder, c.input);
+    const std::string head = kBanner + kQuestion + kWaitLine;
+    ASSERT_EQ(outcome.output.substr(0, head.size()), head) << "case " << c.name;
+    std::smatch report;
+    const std::string tail = outcome.output.substr(head.size());
+    ASSERT_TRUE(std::regex_match(tail, report, kReport)) << "case " << c.name << ": " << tail;
+    EXPECT_EQ(std::stoi(report[1]) % 12, 0) << "case " << c.name;
+    EXPECT_EQ(outcome.status, 0) << "case " << c.name;
+  }
+}
+
+TEST(Benchmark, AMissingInstanceIsReportedAfterTheWaitLine) {
+  Folder folder(false);
+  const Outcome outcome = runPendrox(folder, "y\n");
+  EXPECT_EQ(outcome.output, kBanner + kQuestion + kWaitLine + kMissingFile);
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// Starts pendrox with a pipe to its standard input that stays open until closed here.
+struct RunningPendrox {
+  pid_t pid;
+  int input;
+};
+
+RunningPendrox startPendrox(const Folder& folder) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[0], 0);
+    close(fds[1]);
+    if (chdir(folder.path.c_str()) != 0) _exit(127);
+    std::freopen("out", "w", stdout);
+    execl(PENDROX_BINARY, PENDROX_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[0]);
+  return {pid, fds[1]};
+}
+
+// Waits up to the given time for the process to end; returns its exit status, or -1 if it runs.
+int waitForExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+TEST(Benchmark, TheFinalReadsTakeWhatFollowsTheAnswer) {
+  // After "yes" the two raw reads take 'e' and 's': the program ends without waiting for Enter.
+  Folder yes(true);
+  RunningPendrox pendrox = startPendrox(yes);
+  ASSERT_EQ(write(pendrox.input, "yes\n", 4), 4);
+  EXPECT_EQ(waitForExit(pendrox.pid, std::chrono::seconds(20)), 0);
+  close(pendrox.input);
+
+  // After "y" the first takes the line end and the second waits for Enter.
+  Folder y(true);
+  pendrox = startPendrox(y);
+  ASSERT_EQ(write(pendrox.input, "y\n", 2), 2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (readFile(y.path + "/out").find("Press enter") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(waitForExit(pendrox.pid, std::chrono::milliseconds(300)), -1);
+  ASSERT_EQ(write(pendrox.input, "\n", 1), 1);
+  EXPECT_EQ(waitForExit(pendrox.pid, std::chrono::seconds(5)), 0);
+  close(pendrox.input);
+}
+
+TEST(Benchmark, RunParametersAreTheFixedWorkload) {
+  const RunParameters parameters = makeRunParameters();
+  EXPECT_EQ(parameters.populationSize, 100);
+  EXPECT_EQ(parameters.maxGenerations, 100);
+  EXPECT_EQ(parameters.randomSeed, 200480);
+  EXPECT_EQ(parameters.ff, 4);
+#ifdef _WIN32
+  EXPECT_EQ(parameters.allowedTimeFactor, 13);
+#else
+  EXPECT_EQ(parameters.allowedTimeFactor, 12);
+#endif
+  EXPECT_EQ(parameters.crossoverRate, 0.9);
+  EXPECT_EQ(parameters.localSearchFactor, 1000);
+  EXPECT_EQ(parameters.mutationSlotRange, 1);
+  EXPECT_EQ(parameters.costExponent, 2);
+  EXPECT_EQ(parameters.numSlots, 45);
+  EXPECT_EQ(parameters.tournamentProbability, 0.9);
+}
+
+}  // namespace
