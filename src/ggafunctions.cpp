@@ -20,9 +20,7 @@ void releaseTimetable(Timetable timetable, int numRooms) {
 void copyTimetable(const Timetable source, Timetable destination, int numRooms) {
   const int numSlots = numSlotsOf(source);
   for (int room = 0; room < numRooms; room++) {
-    destination[room].clear();
-    destination[room].resize(numSlots);
-    for (int slot = 0; slot < numSlots; slot++) destination[room][slot] = source[room][slot];
+    destination[room].assign(source[room].begin(), source[room].begin() + numSlots);
   }
 }
 
