@@ -98,12 +98,7 @@ int* rebuildLevel(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable ti
   int* candidatePlaces =
       makeCandidatePlaces(timetable, numRooms, newLength, numEmptyPlaces, numCandidates);
 
-  bool** possPlace = new (std::nothrow) bool*[numUnplaced];
-  if (possPlace == nullptr) exitOutOfMemory("possPlace in rebuild");
-  for (int i = 0; i < numUnplaced; i++) {
-    possPlace[i] = new (std::nothrow) bool[numCandidates];
-    if (possPlace[i] == nullptr) exitOutOfMemory("possPlace in rebuild");
-  }
+  bool** possPlace = makeFlagMatrix(numUnplaced, numCandidates, "possPlace in rebuild");
   int* numPossPlace = new (std::nothrow) int[numUnplaced];
   int* slotOfEvent = new (std::nothrow) int[numUnplaced];
   int* roomOfEvent = new (std::nothrow) int[numUnplaced];

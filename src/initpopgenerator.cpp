@@ -7,12 +7,7 @@
 #include "readinputandmakematricies.h"
 
 bool** copy_event_place(bool** matrix, int numRows, int numColumns) {
-  bool** copy = new (std::nothrow) bool*[numRows];
-  if (copy == nullptr) exitOutOfMemory("possPlace");
-  for (int row = 0; row < numRows; row++) {
-    copy[row] = new (std::nothrow) bool[numColumns];
-    if (copy[row] == nullptr) exitOutOfMemory("possPlace");
-  }
+  bool** copy = makeFlagMatrix(numRows, numColumns, "possPlace");
   for (int row = 0; row < numRows; row++)
     for (int column = 0; column < numColumns; column++) copy[row][column] = matrix[row][column];
   return copy;
@@ -143,12 +138,7 @@ int* runInsertionPass(Timetable timetable, const int* remainingEvents, int numRe
   const int numNewSlots = static_cast<int>(std::ceil(static_cast<double>(numRemaining) / numRooms));
   const int passPlaces = numRooms * numNewSlots;
 
-  bool** possPlace = new (std::nothrow) bool*[numRemaining];
-  if (possPlace == nullptr) exitOutOfMemory("possPlace in insertRemainingEvents");
-  for (int i = 0; i < numRemaining; i++) {
-    possPlace[i] = new (std::nothrow) bool[passPlaces];
-    if (possPlace[i] == nullptr) exitOutOfMemory("possPlace in insertRemainingEvents");
-  }
+  bool** possPlace = makeFlagMatrix(numRemaining, passPlaces, "possPlace in insertRemainingEvents");
   int* numPossPlace = new (std::nothrow) int[numRemaining];
   int* slotOfEvent = new (std::nothrow) int[numRemaining];
   int* roomOfEvent = new (std::nothrow) int[numRemaining];

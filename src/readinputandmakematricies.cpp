@@ -4,10 +4,17 @@
 #include <cstdlib>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 
 void exitWithMessage(const std::string& message) {
   std::cout << message << '\n' << std::flush;
+#ifdef PENDROX_FAILURE_THROWS
+  // Only the reader's fuzz target defines this: it reads many instances in one process, and a
+  // rejected instance must end that instance, not the process.
+  throw std::runtime_error(message);
+#else
   std::exit(1);
+#endif
 }
 
 void exitOutOfMemory(const char* what) {
@@ -15,16 +22,6 @@ void exitOutOfMemory(const char* what) {
 }
 
 namespace {
-
-bool** allocateFlagMatrix(int numRows, int numColumns, const char* what) {
-  bool** matrix = new (std::nothrow) bool*[numRows];
-  if (matrix == nullptr) exitOutOfMemory(what);
-  for (int row = 0; row < numRows; row++) {
-    matrix[row] = new (std::nothrow) bool[numColumns];
-    if (matrix[row] == nullptr) exitOutOfMemory(what);
-  }
-  return matrix;
-}
 
 int readValue(std::istream& in, const char* fileName, const char* section) {
   int value;
@@ -37,7 +34,7 @@ int readValue(std::istream& in, const char* fileName, const char* section) {
 
 bool** readFlagMatrix(std::istream& in, int numRows, int numColumns, const char* fileName,
                       const char* section, const char* matrixName) {
-  bool** matrix = allocateFlagMatrix(numRows, numColumns, matrixName);
+  bool** matrix = makeFlagMatrix(numRows, numColumns, matrixName);
   for (int row = 0; row < numRows; row++)
     for (int column = 0; column < numColumns; column++)
       matrix[row][column] = readValue(in, fileName, section) == 1;
@@ -81,7 +78,7 @@ int* makeEventSizeMatrix(bool** attends, int numEvents, int numStudents) {
 
 bool** makeEventRoomMatrix(bool** eventFeatures, bool** roomFeatures, const int* eventSize,
                            const int* roomSize, int numEvents, int numRooms, int numFeatures) {
-  bool** eventRoom = allocateFlagMatrix(numEvents, numRooms, "eventRoom");
+  bool** eventRoom = makeFlagMatrix(numEvents, numRooms, "eventRoom");
   for (int event = 0; event < numEvents; event++) {
     for (int room = 0; room < numRooms; room++) {
       int feature = 0;
@@ -116,7 +113,7 @@ int tightRoom(bool** eventRoom, int event, int numRooms) {
 
 bool** makeEventConflictMatrix(int numEvents, int numStudents, int numRooms, bool** attends,
                                bool** eventRoom) {
-  bool** eventConflict = allocateFlagMatrix(numEvents, numEvents, "eventConflict");
+  bool** eventConflict = makeFlagMatrix(numEvents, numEvents, "eventConflict");
   for (int j = 0; j < numEvents; j++)
     for (int k = 0; k < numEvents; k++) eventConflict[j][k] = false;
 
@@ -158,11 +155,21 @@ int* makeTotalNumConflict(int numEvents, bool** eventConflict) {
 
 bool** makeEventPlaceMatrix(int numEvents, int numSlots, int numRooms, bool** eventRoom) {
   const int numPlaces = numSlots * numRooms;
-  bool** eventPlace = allocateFlagMatrix(numEvents, numPlaces, "eventPlace");
+  bool** eventPlace = makeFlagMatrix(numEvents, numPlaces, "eventPlace");
   for (int event = 0; event < numEvents; event++)
     for (int place = 0; place < numPlaces; place++)
       eventPlace[event][place] = eventRoom[event][place / numSlots];
   return eventPlace;
+}
+
+bool** makeFlagMatrix(int numRows, int numColumns, const char* what) {
+  bool** matrix = new (std::nothrow) bool*[numRows];
+  if (matrix == nullptr) exitOutOfMemory(what);
+  for (int row = 0; row < numRows; row++) {
+    matrix[row] = new (std::nothrow) bool[numColumns];
+    if (matrix[row] == nullptr) exitOutOfMemory(what);
+  }
+  return matrix;
 }
 
 void freeFlagMatrix(bool** matrix, int numRows) {

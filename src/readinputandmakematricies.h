@@ -69,4 +69,8 @@ void freeUpHeap(int* roomSize, int* eventSize, bool** attends, bool** roomFeatur
                 int numRooms, int numEvents);
 void freeFlagMatrix(bool** matrix, int numRows);
 
+// A flag matrix with uninitialised cells, each allocation tested; what names it in the
+// out-of-memory message.
+bool** makeFlagMatrix(int numRows, int numColumns, const char* what);
+
 #endif  // PENDROX_READINPUTANDMAKEMATRICIES_H
