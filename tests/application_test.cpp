@@ -66,13 +66,6 @@ struct Outcome {
   int status;
 };
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs pendrox in folder with input piped to it and waits for it to end.
 Outcome runPendrox(const Folder& folder, const std::string& input, const std::string& args = "") {
   const std::string command = "cd " + folder.path + " && " PENDROX_BINARY " " + args + " > out";

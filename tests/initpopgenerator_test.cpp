@@ -10,19 +10,6 @@
 
 namespace {
 
-// Events that only the rooms listed for them suit (features select rooms); nobody attends.
-Instance roomsInstance(int numRooms, const std::vector<std::vector<int>>& roomsOfEvent) {
-  const int numEvents = static_cast<int>(roomsOfEvent.size());
-  Rows roomFeatures(numRooms, std::vector<int>(numEvents, 0));
-  Rows eventFeatures(numEvents, std::vector<int>(numEvents, 0));
-  for (int e = 0; e < numEvents; e++) {
-    eventFeatures[e][e] = 1;
-    for (int room : roomsOfEvent[e]) roomFeatures[room][e] = 1;
-  }
-  return instanceFromText(
-      instanceText(std::vector<int>(numRooms, 1), {}, roomFeatures, eventFeatures));
-}
-
 Timetable emptyTimetable(int numRooms, int numSlots) {
   return timetableFromRows(Rows(numRooms, std::vector<int>(numSlots, -1)));
 }

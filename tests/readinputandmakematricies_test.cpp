@@ -117,19 +117,8 @@ TEST(DerivedMatrices, StudentRuleGivesSymmetricConflictsAndTheDiagonal) {
   releaseInstance(instance);
 }
 
-// Eight events nobody attends; rooms 0..5, features select rooms: event e needs feature f(e) and
-// only the rooms listed for that feature have it.
 Instance singleRoomInstance(const std::vector<std::vector<int>>& roomsOfEvent) {
-  const int numRooms = 6;
-  const int numEvents = static_cast<int>(roomsOfEvent.size());
-  Rows roomFeatures(numRooms, std::vector<int>(numEvents, 0));
-  Rows eventFeatures(numEvents, std::vector<int>(numEvents, 0));
-  for (int e = 0; e < numEvents; e++) {
-    eventFeatures[e][e] = 1;
-    for (int room : roomsOfEvent[e]) roomFeatures[room][e] = 1;
-  }
-  return instanceFromText(
-      instanceText(std::vector<int>(numRooms, 1), {}, roomFeatures, eventFeatures));
+  return roomsInstance(6, roomsOfEvent);
 }
 
 TEST(DerivedMatrices, SingleRoomRule) {

@@ -1,7 +1,11 @@
 #include "test_util.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <sstream>
+
+#include "initpopgenerator.h"
 
 Instance instanceFromText(const std::string& text) {
   std::istringstream in(text);
@@ -44,6 +48,70 @@ Instance chainInstance(int numEvents, int numRooms) {
   Rows roomFeatures(numRooms, std::vector<int>{0});
   Rows eventFeatures(numEvents, std::vector<int>{0});
   return instanceFromText(instanceText(roomSize, attends, roomFeatures, eventFeatures));
+}
+
+Instance randomInstance(unsigned seed, int numEvents, int numRooms, int numFeatures,
+                        int numStudents, int eventsPerStudent) {
+  std::mt19937 generator(seed);
+  auto below = [&generator](int n) { return static_cast<int>(generator() % n); };
+  Rows attends(numStudents, std::vector<int>(numEvents, 0));
+  for (auto& student : attends)
+    for (int k = 0; k < eventsPerStudent; k++) student[below(numEvents)] = 1;
+  Rows roomFeatures(numRooms, std::vector<int>(numFeatures, 0));
+  for (int room = 0; room < numRooms; room++)
+    for (int feature = 0; feature < numFeatures; feature++)
+      roomFeatures[room][feature] = room == feature % numRooms || below(2) == 0;
+  Rows eventFeatures(numEvents, std::vector<int>(numFeatures, 0));
+  for (auto& event : eventFeatures)
+    if (numFeatures > 0 && below(4) == 0) event[below(numFeatures)] = 1;
+  const std::vector<int> roomSize(numRooms, numStudents);
+  return instanceFromText(instanceText(roomSize, attends, roomFeatures, eventFeatures));
+}
+
+Instance ringInstance(int pairs) {
+  const int numEvents = 2 * pairs;
+  // Student i attends event i and every room-1 event it may not share a slot with.
+  Rows attends(pairs, std::vector<int>(numEvents, 0));
+  for (int i = 0; i < pairs; i++) {
+    attends[i][i] = 1;
+    for (int partner = 0; partner < pairs; partner++)
+      if (partner != i && partner != (i + 1) % pairs) attends[i][pairs + partner] = 1;
+  }
+  Rows eventFeatures(numEvents, std::vector<int>{1, 0});
+  for (int event = pairs; event < numEvents; event++) eventFeatures[event] = {0, 1};
+  return instanceFromText(instanceText({pairs, pairs}, attends, {{1, 0}, {0, 1}}, eventFeatures));
+}
+
+Timetable* populationFor(const Instance& instance, int populationSize, unsigned seed) {
+  std::srand(seed);
+  return makeInitialPopulation(populationSize, instance.numEvents, instance.numRooms, 45,
+                               instance.numPlaces, instance.eventPlace, instance.eventConflict,
+                               instance.eventRoom);
+}
+
+void releasePopulation(Timetable* population, int populationSize, int numRooms) {
+  for (int member = 0; member < populationSize; member++)
+    releaseTimetable(population[member], numRooms);
+  delete[] population;
+}
+
+Instance roomsInstance(int numRooms, const std::vector<std::vector<int>>& roomsOfEvent) {
+  const int numEvents = static_cast<int>(roomsOfEvent.size());
+  Rows roomFeatures(numRooms, std::vector<int>(numEvents, 0));
+  Rows eventFeatures(numEvents, std::vector<int>(numEvents, 0));
+  for (int e = 0; e < numEvents; e++) {
+    eventFeatures[e][e] = 1;
+    for (int room : roomsOfEvent[e]) roomFeatures[room][e] = 1;
+  }
+  return instanceFromText(
+      instanceText(std::vector<int>(numRooms, 1), {}, roomFeatures, eventFeatures));
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 Timetable timetableFromRows(const Rows& rows) {

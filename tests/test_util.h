@@ -23,6 +23,29 @@ std::string instanceText(const std::vector<int>& roomSize, const Rows& attends,
 // event e conflicts with e + 1 (one student attends both).
 Instance chainInstance(int numEvents, int numRooms);
 
+// A seeded random instance, made with its own generator (rand() is not touched): each student
+// attends eventsPerStudent events drawn at random (repeats allowed); room r has feature f when
+// r == f % numRooms or a coin says so; an event requires one random feature with probability 1/4;
+// every room seats every student.
+Instance randomInstance(unsigned seed, int numEvents, int numRooms, int numFeatures,
+                        int numStudents, int eventsPerStudent);
+
+// Two rooms and 2 x pairs events: event i < pairs suits room 0 only, event pairs + i room 1 only,
+// and event i may share a slot only with pairs + i and pairs + (i + 1) % pairs. Every slot holds
+// at most two events, so 45 pairs fit in 45 slots (in two ways) and 46 pairs never do.
+Instance ringInstance(int pairs);
+
+// populationSize valid timetables made by the initial construction after srand(seed).
+Timetable* populationFor(const Instance& instance, int populationSize, unsigned seed);
+void releasePopulation(Timetable* population, int populationSize, int numRooms);
+
+// An instance of numRooms one-seat rooms whose events nobody attends; event e is suited only to
+// the rooms listed in roomsOfEvent[e] (a feature of its own selects them).
+Instance roomsInstance(int numRooms, const std::vector<std::vector<int>>& roomsOfEvent);
+
+// The whole contents of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
 // Timetables from and to plain rows (one row per room).
 Timetable timetableFromRows(const Rows& rows);
 Rows rowsOf(const Timetable timetable, int numRooms);

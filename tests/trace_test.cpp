@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "test_util.h"
+
 namespace {
 
 struct Outcome {
@@ -15,13 +17,6 @@ struct Outcome {
   std::string errors;
   int status;
 };
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 Outcome runTrace(const std::string& args) {
   const std::string errors = testing::TempDir() + "trace-errors.txt";
