@@ -46,5 +46,10 @@ package:
 test-package: package
 	bash tests/release/package_test.sh $(PACKAGE_DIR)
 
+# Times the workload on the shipped instance and its cost curve (bench/run.sh; needs GNU time).
+.PHONY: bench
+bench: build
+	BUILD_DIR=$(BUILD_DIR) bash bench/run.sh
+
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(PACKAGE_DIR)
