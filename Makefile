@@ -6,6 +6,13 @@ JOBS ?= 2
 WINDOWS_BUILD_DIR ?= build-windows
 PACKAGE_DIR ?= build-package
 WINDOWS_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64.cmake
+SANITIZE_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 120
+# A sanitizer report ends a program with status 66, so it never passes for the status 1 of a failure.
+SANITIZER_ENV := ASAN_OPTIONS=exitcode=66 UBSAN_OPTIONS=exitcode=66:print_stacktrace=1
+# The workload never gets down to 45 slots on it: all 100 generations run every operator.
+WORKLOAD_INSTANCE := tests/data/crowded100.ttp
 
 .PHONY: all build run test windows test-windows package test-package clean
 
@@ -21,6 +28,35 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Reliability checks. test-sanitize: the whole test suite and one full workload built with
+# AddressSanitizer and UndefinedBehaviorSanitizer; memcheck: one full workload of the Release build
+# under valgrind, which must free every heap block; fuzz: the instance reader's fuzz target for
+# FUZZ_SECONDS seconds, fed by the seeds in tests/fuzz/corpus.
+.PHONY: test-sanitize memcheck fuzz
+test-sanitize:
+	cmake -S . -B $(SANITIZE_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DPENDROX_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) bash tests/reliability/full_workload.sh $(WORKLOAD_INSTANCE) \
+	  $(CURDIR)/$(SANITIZE_DIR)/pendrox
+
+memcheck: build
+	bash tests/reliability/full_workload.sh $(WORKLOAD_INSTANCE) valgrind --error-exitcode=66 \
+	  --leak-check=full --errors-for-leak-kinds=all --log-file=$(CURDIR)/$(BUILD_DIR)/memcheck.log \
+	  $(CURDIR)/$(BUILD_DIR)/pendrox
+	grep -A 8 'HEAP SUMMARY' $(BUILD_DIR)/memcheck.log
+	grep -q 'All heap blocks were freed' $(BUILD_DIR)/memcheck.log
+
+fuzz:
+	cmake -S . -B $(FUZZ_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DPENDROX_FUZZ=ON -DPENDROX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) --target pendrox-fuzz-reader -j $(JOBS)
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
+	$(FUZZ_DIR)/tests/fuzz/pendrox-fuzz-reader -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	  -timeout=10 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/ \
+	  $(FUZZ_DIR)/corpus tests/fuzz/corpus
 
 # The Windows programs (.exe), cross-built with mingw-w64; their tests run under Wine.
 windows:
@@ -52,4 +88,4 @@ bench: build
 	BUILD_DIR=$(BUILD_DIR) bash bench/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(PACKAGE_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(PACKAGE_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
