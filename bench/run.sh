@@ -47,15 +47,18 @@ fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# Runs pendrox-trace once on $1; prints: construction generation total rss_kib generations.
+# Runs pendrox-trace once on $1; prints: construction generation total rss_kib generations
+# cpu_seconds.
 run_trace() {
   /usr/bin/time -v -o "$scratch/time" "$TRACE" "$1" >"$scratch/trace"
-  local rss
+  local rss cpu
   rss=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$scratch/time")
-  awk -v rss="$rss" '
+  cpu=$(awk -F': ' '/(User|System) time \(seconds\)/ { sum += $2 } END { print sum }' \
+    "$scratch/time")
+  awk -v rss="$rss" -v cpu="$cpu" '
     /^generations / { count = $2 }
     /^elapsed / { for (i = 2; i <= NF; i++) { split($i, pair, "="); value[pair[1]] = pair[2] } }
-    END { print value["construction"], value["generations"], value["total"], rss, count }
+    END { print value["construction"], value["generations"], value["total"], rss, count, cpu }
   ' "$scratch/trace"
 }
 
@@ -113,6 +116,8 @@ for phase in construction generations total; do
   printf '| %-12s | %6s | %6s | %6s |\n' "$phase" "$mid" "$low" "$high"
   column=$((column + 1))
 done
+read -r mid low high < <(stats 6 "$scratch/shipped")
+printf '| %-12s | %6s | %6s | %6s |\n' "cpu time" "$mid" "$low" "$high"
 read -r mid low high < <(stats 3 "$scratch/shipped")
 rss=$(maximum 4 "$scratch/shipped")
 echo
@@ -121,6 +126,8 @@ awk -v m="$mid" -v lo="$low" -v hi="$high" -v f="$ALLOWED_TIME_FACTOR" -v rss="$
     printf "generations: %d; spread of the total (max / min): %.2f\n", g, hi / lo
     printf "allowed seconds for the median: %d x %d = %d\n", int(m), f, int(m) * f
     printf "peak resident memory: %.1f MiB (limit 16 MiB)\n", rss / 1024
+    print "(cpu time: user and system seconds of the whole run; well below the total when other"
+    print " programs share the machine)"
   }'
 ((${rss%.*} < RSS_LIMIT_KIB)) || echo "WARNING: the peak resident memory is not below 16 MiB"
 
