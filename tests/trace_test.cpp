@@ -69,6 +69,15 @@ TEST(Trace, MatchesTheGoldenTraces) {
   }
 }
 
+TEST(Trace, MatchesTheGoldenTraceOfTheShippedInstance) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the golden trace holds for glibc's rand(), not for this C library's";
+#endif
+  const Outcome outcome = runTrace(PENDROX_DATA_DIR "/benchmarkinput.ttp");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(deterministicLines(outcome.output), readFile(golden("benchmarkinput.trace")));
+}
+
 TEST(Trace, PrintsAnElapsedLineLast) {
   const Outcome outcome = runTrace("--generations 1 " + golden("dense100.ttp"));
   const size_t last = outcome.output.rfind("\nelapsed ");
