@@ -1,0 +1,713 @@
+#include "crossoverfunction.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scoringfn.h"
+#include "test_util.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Rebuild
+
+// Events 0..3 in two rooms: events 0 and 1 conflict; event 3 suits room 1 only.
+const char* const kFourEvents =
+    "4 2 1 1\n"
+    "5 5\n"
+    "1 1 0 0\n"
+    "0\n1\n"
+    "0\n0\n0\n1\n";
+
+Timetable emptyTimetable(int numRooms, int numSlots) {
+  return timetableFromRows(Rows(numRooms, std::vector<int>(numSlots, -1)));
+}
+
+int* listOf(const std::vector<int>& events) {
+  int* list = new int[events.size()];
+  std::copy(events.begin(), events.end(), list);
+  return list;
+}
+
+TEST(Crossover, IsFeasibleAsksTheRoomAndTheSlotButNotTheCell) {
+  struct Case {
+    const char* name;
+    int event;
+    int place;
+    int rowLength;
+    bool feasible;
+  };
+  // Slot 0 holds event 0 in room 0; places are room x rowLength + slot.
+  const Case cases[] = {
+      {"conflicting event in the slot", 1, 2, 2, false},
+      {"free slot", 1, 3, 2, true},
+      {"room that does not suit", 3, 1, 2, false},
+      {"suitable room, no conflict", 3, 2, 2, true},
+      {"an occupied cell itself is not checked", 2, 0, 2, true},
+      {"the row length decodes the place", 1, 5, 5, false},
+      {"the row length decodes the place, free slot", 1, 6, 5, true},
+  };
+  Instance instance = instanceFromText(kFourEvents);
+  Timetable timetable = timetableFromRows({{0, -1}, {-1, -1}});
+  for (const Case& c : cases)
+    EXPECT_EQ(isFeasible(c.event, c.place, timetable, 2, instance.eventRoom, instance.eventConflict,
+                         c.rowLength),
+              c.feasible)
+        << "case " << c.name;
+  releaseTimetable(timetable, 2);
+  releaseInstance(instance);
+}
+
+TEST(Crossover, SelectEventTakesFewestPlacesThenMostConflicts) {
+  struct Case {
+    const char* name;
+    std::vector<int> numPossPlace;
+    std::vector<int> totalNumConflict;  // of events 10 + local index
+    std::vector<int> chosen;            // the candidates the one draw picks among
+  };
+  const Case cases[] = {
+      {"fewest places, placed and stranded skipped", {-1, 0, 3, 2, 4}, {9, 9, 1, 1, 1}, {3}},
+      {"most conflicts among the fewest places", {5, 2, 2, 2, -1}, {0, 1, 4, 3, 0}, {2}},
+      {"ties drawn in list order", {3, 2, 5, 2, 2}, {0, 4, 0, 1, 4}, {1, 4}},
+  };
+  const std::vector<int> unplaced = {10, 11, 12, 13, 14};
+  for (const Case& c : cases) {
+    std::vector<int> conflicts(15, 0);
+    std::copy(c.totalNumConflict.begin(), c.totalNumConflict.end(), conflicts.begin() + 10);
+    for (unsigned seed = 1; seed <= 10; seed++) {
+      std::srand(seed);
+      const int expected = c.chosen[std::rand() % c.chosen.size()];
+      std::srand(seed);
+      EXPECT_EQ(select_ev(c.numPossPlace.data(), 5, unplaced.data(), conflicts.data()), expected)
+          << "case " << c.name << ", seed " << seed;
+      EXPECT_EQ(drawsMadeSince(seed, std::rand()), 1) << "case " << c.name;
+    }
+  }
+}
+
+// A possPlace matrix from rows of 0 and 1, alive as long as the FlagRows.
+struct FlagRows {
+  std::vector<std::unique_ptr<bool[]>> storage;
+  std::vector<bool*> rows;
+  int numColumns = 0;
+};
+FlagRows flagRows(const Rows& values) {
+  FlagRows flags;
+  flags.numColumns = static_cast<int>(values[0].size());
+  for (const auto& row : values) {
+    flags.storage.emplace_back(new bool[row.size()]);
+    std::copy(row.begin(), row.end(), flags.storage.back().get());
+    flags.rows.push_back(flags.storage.back().get());
+  }
+  return flags;
+}
+
+Rows rowsOfFlags(const FlagRows& flags) {
+  Rows rows;
+  for (bool* row : flags.rows) rows.emplace_back(row, row + flags.numColumns);
+  return rows;
+}
+
+TEST(Crossover, SelectPlaceTakesLeastContendedThenFullestSlot) {
+  // Four local places in rows of length 4: places 0, 1, 5, 6 are slots 0, 1, 1, 2.
+  const std::vector<int> candidatePlaces = {0, 1, 5, 6};
+  struct Case {
+    const char* name;
+    Rows possPlace;  // row 0 is the chosen event
+    std::vector<int> slotOfEvent;
+    std::vector<int> chosen;
+  };
+  const Case cases[] = {
+      {"least contended", {{1, 1, 1, 0}, {1, 0, 1, 1}, {1, 0, 0, 1}}, {-1, -1, -1}, {1}},
+      {"contention counts the chosen event, closed places skipped",
+       {{0, 1, 1, 1}, {0, 1, 1, 1}, {0, 1, 0, 1}},
+       {-1, -1, -1},
+       {2}},
+      {"ties go to the slot with most events of this level",
+       {{1, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+       {-1, 1, -1},
+       {1, 2}},
+      {"ties with no event placed yet are all drawn",
+       {{1, 1, 1, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+       {-1, -1, -1},
+       {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    FlagRows flags = flagRows(c.possPlace);
+    for (unsigned seed = 1; seed <= 10; seed++) {
+      std::srand(seed);
+      const int expected = c.chosen[std::rand() % c.chosen.size()];
+      std::srand(seed);
+      EXPECT_EQ(
+          select_pl(c.slotOfEvent.data(), 0, flags.rows.data(), 3, 4, candidatePlaces.data(), 4),
+          expected)
+          << "case " << c.name << ", seed " << seed;
+      EXPECT_EQ(drawsMadeSince(seed, std::rand()), 1) << "case " << c.name;
+    }
+  }
+}
+
+TEST(Crossover, UpdateClosesThePlaceAndTheSlotForConflictingEvents) {
+  // Local events 0, 1, 2 are events 0, 1, 2 of a chain (0-1 and 1-2 conflict). Rows of length 3
+  // and two rooms: places 0, 1, 3, 4 are [0][0], [0][1], [1][0], [1][1]. Event 0 takes place 0.
+  Instance instance = chainInstance(3, 2);
+  const std::vector<int> unplaced = {0, 1, 2};
+  const std::vector<int> candidatePlaces = {0, 1, 3, 4};
+  struct Case {
+    const char* name;
+    std::vector<int> numPossPlace;
+    std::vector<int> after;
+  };
+  const Case cases[] = {
+      {"counts follow the closed places", {4, 4, 4}, {-1, 2, 3}},
+      {"a count of 0 is not decreased", {4, 0, 4}, {-1, 0, 3}},
+  };
+  for (const Case& c : cases) {
+    FlagRows flags = flagRows(Rows(3, std::vector<int>(4, 1)));
+    std::vector<int> numPossPlace = c.numPossPlace;
+    update_subEvPl(flags.rows.data(), numPossPlace.data(), 4, 3, 3, instance.eventConflict, 0, 0,
+                   unplaced.data(), candidatePlaces.data());
+    EXPECT_EQ(numPossPlace, c.after) << "case " << c.name;
+    // Event 1 conflicts with event 0 and loses all of slot 0; event 2 loses the place only.
+    EXPECT_EQ(rowsOfFlags(flags), (Rows{{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 1, 1}}))
+        << "case " << c.name;
+  }
+  releaseInstance(instance);
+}
+
+TEST(Crossover, RebuildOfAnEmptyListChangesNothingAndDrawsNothing) {
+  Instance instance = chainInstance(4, 2);
+  for (int* list : {static_cast<int*>(nullptr), new int[0]}) {
+    Timetable timetable = timetableFromRows({{0, -1}, {1, 2}});
+    std::srand(5);
+    rebuild(timetable, list, 0, 2, instance.eventRoom, instance.eventConflict,
+            instance.totalNumConflict, 45);
+    EXPECT_EQ(drawsMadeSince(5, std::rand()), 0);
+    EXPECT_EQ(rowsOf(timetable, 2), (Rows{{0, -1}, {1, 2}}));
+    releaseTimetable(timetable, 2);
+  }
+  releaseInstance(instance);
+}
+
+TEST(Crossover, RebuildWidensToTheLargerOf45AndWhatTheEventsNeed) {
+  // Empty timetables: every event fits an existing cell, and the columns are added all the same.
+  struct Case {
+    const char* name;
+    int numRooms;
+    int numSlots;
+    int numEvents;
+    int widened;
+  };
+  const Case cases[] = {
+      {"3 columns widen to 45", 2, 3, 1, 45},
+      {"44 columns and 100 events in 2 rooms", 2, 44, 100, 94},
+      {"45 columns and 3 events in 2 rooms", 2, 45, 3, 47},
+      {"46 columns and 25 events in 10 rooms", 10, 46, 25, 49},
+  };
+  for (const Case& c : cases) {
+    Instance instance = chainInstance(c.numEvents, c.numRooms);
+    Timetable timetable = emptyTimetable(c.numRooms, c.numSlots);
+    std::vector<int> events(c.numEvents);
+    for (int e = 0; e < c.numEvents; e++) events[e] = e;
+    std::srand(5);
+    rebuild(timetable, listOf(events), c.numEvents, c.numRooms, instance.eventRoom,
+            instance.eventConflict, instance.totalNumConflict, 45);
+    EXPECT_EQ(drawsMadeSince(5, std::rand()), 2 * c.numEvents) << "case " << c.name;
+    for (int room = 0; room < c.numRooms; room++)
+      EXPECT_EQ(static_cast<int>(timetable[room].size()), c.widened) << "case " << c.name;
+    cleanUpChild(timetable, c.numRooms);
+    EXPECT_EQ(timetableViolation(timetable, instance), "") << "case " << c.name;
+    releaseTimetable(timetable, c.numRooms);
+    releaseInstance(instance);
+  }
+}
+
+// Deterministic choice rules for rebuildWith that record what each level offers: the first event
+// with a place left, and its first open place.
+struct Level {
+  std::vector<int> unplaced;
+  std::vector<int> numPossPlace;
+  int newLength = 0;
+  std::vector<int> candidatePlaces;
+  std::vector<int> placesOfFirstEvent;
+};
+std::vector<Level> recordedLevels;
+
+int firstEventWithAPlace(const int* numPossPlace, int numUnplaced, const int* unplaced,
+                         const int*) {
+  // Nothing is placed yet (no count of -1) only at the first choice of a level.
+  if (std::find(numPossPlace, numPossPlace + numUnplaced, -1) == numPossPlace + numUnplaced) {
+    recordedLevels.emplace_back();
+    recordedLevels.back().unplaced.assign(unplaced, unplaced + numUnplaced);
+    recordedLevels.back().numPossPlace.assign(numPossPlace, numPossPlace + numUnplaced);
+  }
+  int i = 0;
+  while (numPossPlace[i] <= 0) i++;
+  return i;
+}
+
+int firstOpenPlace(const int*, int chosen, bool** possPlace, int, int numCandidates,
+                   const int* candidatePlaces, int newLength) {
+  Level& level = recordedLevels.back();
+  if (level.candidatePlaces.empty()) {
+    level.newLength = newLength;
+    level.candidatePlaces.assign(candidatePlaces, candidatePlaces + numCandidates);
+    for (int k = 0; k < numCandidates; k++)
+      if (possPlace[chosen][k]) level.placesOfFirstEvent.push_back(k);
+  }
+  int k = 0;
+  while (!possPlace[chosen][k]) k++;
+  return k;
+}
+
+TEST(Crossover, RebuildOffersEmptyCellsThenNewColumnsRoomByRoom) {
+  // Event 3 conflicts with event 2 in slot 1, so of the empty cells only [1][0] and [1][2] are
+  // open to it; all 84 cells of the new columns are.
+  Instance instance = chainInstance(4, 2);
+  Timetable timetable = timetableFromRows({{0, -1, 1}, {-1, 2, -1}});
+  recordedLevels.clear();
+  rebuildWith(firstEventWithAPlace, firstOpenPlace, timetable, listOf({3}), 1, 2,
+              instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45);
+  ASSERT_EQ(recordedLevels.size(), 1u);
+  const Level& level = recordedLevels[0];
+  std::vector<int> candidates = {1, 45, 47};
+  for (int room = 0; room < 2; room++)
+    for (int slot = 3; slot < 45; slot++) candidates.push_back(room * 45 + slot);
+  EXPECT_EQ(level.newLength, 45);
+  EXPECT_EQ(level.candidatePlaces, candidates);
+  EXPECT_EQ(level.numPossPlace, std::vector<int>{86});
+  std::vector<int> open;
+  for (int k = 1; k < 87; k++) open.push_back(k);
+  EXPECT_EQ(level.placesOfFirstEvent, open);
+  Rows expected(2, std::vector<int>(45, -1));
+  expected[0][0] = 0;
+  expected[0][2] = 1;
+  expected[1][0] = 3;
+  expected[1][1] = 2;
+  EXPECT_EQ(rowsOf(timetable, 2), expected);
+  releaseTimetable(timetable, 2);
+  releaseInstance(instance);
+}
+
+// Two rooms and 94 events with no students; events 90..93 suit room 0 only, so they conflict
+// with each other. The timetable holds events 0..89 in 45 full columns.
+Instance fullRoomsInstance() {
+  Rows eventFeatures(94, std::vector<int>{0});
+  for (int event = 90; event < 94; event++) eventFeatures[event] = {1};
+  return instanceFromText(instanceText({5, 5}, {}, {{1}, {0}}, eventFeatures));
+}
+
+Timetable fullColumns() {
+  Rows rows(2);
+  for (int slot = 0; slot < 45; slot++) {
+    rows[0].push_back(slot);
+    rows[1].push_back(45 + slot);
+  }
+  return timetableFromRows(rows);
+}
+
+TEST(Crossover, RebuildCarriesStrandedEventsToTheNextLevelInListOrder) {
+  // Level 1 opens 2 columns: two of the four events fit room 0 there, two are stranded and go on,
+  // in list order, to a level of one column each.
+  Instance instance = fullRoomsInstance();
+  Timetable timetable = fullColumns();
+  recordedLevels.clear();
+  rebuildWith(firstEventWithAPlace, firstOpenPlace, timetable, listOf({93, 92, 91, 90}), 4, 2,
+              instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45);
+  ASSERT_EQ(recordedLevels.size(), 3u);
+  EXPECT_EQ(recordedLevels[0].unplaced, (std::vector<int>{93, 92, 91, 90}));
+  EXPECT_EQ(recordedLevels[1].unplaced, (std::vector<int>{91, 90}));
+  EXPECT_EQ(recordedLevels[2].unplaced, (std::vector<int>{90}));
+  EXPECT_EQ(recordedLevels[0].numPossPlace, (std::vector<int>{2, 2, 2, 2}));
+  EXPECT_EQ(recordedLevels[0].newLength, 47);
+  EXPECT_EQ(recordedLevels[1].newLength, 48);
+  EXPECT_EQ(recordedLevels[2].newLength, 49);
+  EXPECT_EQ(std::vector<int>(timetable[0].begin() + 45, timetable[0].end()),
+            (std::vector<int>{93, 92, 91, 90}));
+  EXPECT_EQ(std::vector<int>(timetable[1].begin() + 45, timetable[1].end()),
+            (std::vector<int>{-1, -1, -1, -1}));
+  releaseTimetable(timetable, 2);
+
+  // The same with the rebuild's own choices: three levels, two draws per event.
+  timetable = fullColumns();
+  std::srand(5);
+  rebuild(timetable, listOf({93, 92, 91, 90}), 4, 2, instance.eventRoom, instance.eventConflict,
+          instance.totalNumConflict, 45);
+  EXPECT_EQ(drawsMadeSince(5, std::rand()), 8);
+  EXPECT_EQ(numSlotsOf(timetable), 49);
+  EXPECT_EQ(timetableViolation(timetable, instance), "");
+  releaseTimetable(timetable, 2);
+  releaseInstance(instance);
+}
+
+TEST(Crossover, RebuildPutsEventsBackWithoutMovingTheOthers) {
+  // Valid timetables lose every event of two random slots and a few more; after the rebuild and
+  // the clean-up every event is back once, in a suitable room, without a clash.
+  struct Case {
+    const char* name;
+    Instance instance;
+  };
+  Case cases[] = {
+      {"random, three rooms", randomInstance(2, 40, 3, 2, 40, 12)},
+      {"ring of 46 pairs", ringInstance(46)},
+  };
+  for (Case& c : cases) {
+    const int numRooms = c.instance.numRooms;
+    Timetable* population = populationFor(c.instance, 6, 3);
+    std::mt19937 generator(4);
+    for (int member = 0; member < 6; member++) {
+      Timetable timetable = population[member];
+      const int numSlots = numSlotsOf(timetable);
+      std::vector<int> removed;
+      auto empty = [&](int room, int slot) {
+        if (timetable[room][slot] != -1) removed.push_back(timetable[room][slot]);
+        timetable[room][slot] = -1;
+      };
+      for (int k = 0; k < 2; k++) {
+        const int slot = static_cast<int>(generator() % numSlots);
+        for (int room = 0; room < numRooms; room++) empty(room, slot);
+      }
+      for (int k = 0; k < 3; k++) {
+        const int room = static_cast<int>(generator() % numRooms);
+        empty(room, static_cast<int>(generator() % numSlots));
+      }
+      const Rows before = rowsOf(timetable, numRooms);
+      std::srand(member + 1);
+      rebuild(timetable, listOf(removed), static_cast<int>(removed.size()), numRooms,
+              c.instance.eventRoom, c.instance.eventConflict, c.instance.totalNumConflict, 45);
+      EXPECT_EQ(drawsMadeSince(member + 1, std::rand()), 2 * static_cast<int>(removed.size()))
+          << "case " << c.name << ", member " << member;
+      for (int room = 0; room < numRooms; room++) {
+        for (int slot = 0; slot < numSlots; slot++) {
+          if (before[room][slot] != -1) {
+            EXPECT_EQ(timetable[room][slot], before[room][slot])
+                << "case " << c.name << ", member " << member;
+          }
+        }
+      }
+      cleanUpChild(timetable, numRooms);
+      EXPECT_EQ(timetableViolation(timetable, c.instance), "")
+          << "case " << c.name << ", member " << member;
+    }
+    releasePopulation(population, 6, numRooms);
+    releaseInstance(c.instance);
+  }
+}
+
+TEST(Crossover, RebuildStopsOnAnEventThatNoRoomSuits) {
+  Instance instance = chainInstance(3, 2);
+  instance.eventRoom[2][0] = false;
+  instance.eventRoom[2][1] = false;
+  Timetable timetable = timetableFromRows({{0}, {1}});
+  EXPECT_STOPS_WITH(rebuild(timetable, listOf({2}), 1, 2, instance.eventRoom,
+                            instance.eventConflict, instance.totalNumConflict, 45),
+                    "event 2 has no suitable room");
+  releaseTimetable(timetable, 2);
+  releaseInstance(instance);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Crossover
+
+TEST(Crossover, EmptySlotsWithDuplicatesEmptiesTheReceiversSlotsOfTheRun) {
+  struct Case {
+    const char* name;
+    Rows child;
+    int runStart;
+    int runEnd;
+    int numEvents;
+    Rows after;
+    std::vector<int> lost;
+  };
+  const Case cases[] = {
+      {"the run's events sit in two slots",
+       {{0, 1, 1, 2}, {3, 5, 4, 5}},
+       1,
+       2,
+       6,
+       {{0, 1}, {3, 5}},
+       {2, 4}},
+      {"the second duplicate finds its slot emptied already",
+       {{0, 1, 1, 2}, {3, 4, 4, 5}},
+       1,
+       2,
+       6,
+       {{0, 1, 2}, {3, 4, 5}},
+       {}},
+      {"a run with an empty cell, at the end",
+       {{0, 1, 2, 2}, {3, -1, 4, -1}},
+       3,
+       4,
+       5,
+       {{0, 1, 2}, {3, -1, -1}},
+       {4}},
+      {"a run of two slots",
+       {{0, 2, 0, 1, 2}, {3, -1, 4, 4, 5}},
+       1,
+       3,
+       6,
+       {{2, 0}, {-1, 4}},
+       {1, 3, 5}},
+  };
+  for (const Case& c : cases) {
+    Timetable child = timetableFromRows(c.child);
+    int count = -1;
+    int* lost = emptySlotsWithDuplicates(child, c.runStart, c.runEnd, 2, c.numEvents, count);
+    EXPECT_EQ(std::vector<int>(lost, lost + count), c.lost) << "case " << c.name;
+    EXPECT_EQ(rowsOf(child, 2), c.after) << "case " << c.name;
+    delete[] lost;
+    releaseTimetable(child, 2);
+  }
+}
+
+// Crossing points from 1 to length: the second redrawn until it differs, then ordered.
+void drawCrossingPoints(int length, int& low, int& high, int& draws) {
+  low = std::rand() % length + 1;
+  high = std::rand() % length + 1;
+  draws += 2;
+  while (high == low) {
+    high = std::rand() % length + 1;
+    draws++;
+  }
+  if (high < low) std::swap(low, high);
+}
+
+// One room: a child of receiver with donor's slots from..to-1 in front of receiver's slot
+// insertAt. The run's events leave the receiver's slots, which hold nothing else.
+std::vector<int> spliced(const std::vector<int>& receiver, const std::vector<int>& donor,
+                         int insertAt, int from, int to) {
+  const std::vector<int> run(donor.begin() + from, donor.begin() + to);
+  auto inRun = [&run](int event) { return std::find(run.begin(), run.end(), event) != run.end(); };
+  std::vector<int> child;
+  for (int slot = 0; slot < insertAt; slot++)
+    if (!inRun(receiver[slot])) child.push_back(receiver[slot]);
+  child.insert(child.end(), run.begin(), run.end());
+  for (int slot = insertAt; slot < static_cast<int>(receiver.size()); slot++)
+    if (!inRun(receiver[slot])) child.push_back(receiver[slot]);
+  return child;
+}
+
+// A population of four: the parents at 0 and 1 with high scores, so the first child replaces
+// member 2 (lowest) and the second member 3 (lowest once the first child scored at least 0.2).
+struct FourMembers {
+  Timetable population[4];
+  double scores[4] = {0.9, 0.8, 0.1, 0.2};
+  int distances[4] = {7, 7, 7, 7};
+  int numRooms;
+
+  FourMembers(const Rows& first, const Rows& second) : numRooms(static_cast<int>(first.size())) {
+    population[0] = timetableFromRows(first);
+    population[1] = timetableFromRows(second);
+    population[2] = timetableFromRows(first);
+    population[3] = timetableFromRows(second);
+  }
+  FourMembers(const FourMembers&) = delete;
+  FourMembers& operator=(const FourMembers&) = delete;
+  ~FourMembers() {
+    for (Timetable member : population) releaseTimetable(member, numRooms);
+  }
+  void crossOver(const Instance& instance, double crossoverRate) {
+    ::crossOver(population, 0, 1, numRooms, instance.numEvents, instance.eventRoom,
+                instance.eventConflict, instance.eventSize, instance.totalNumConflict, 4, 1, 45,
+                scores, 2, crossoverRate, distances, 4, 1000);
+  }
+};
+
+TEST(Crossover, ChildInsertsTheOtherParentsRunAtItsFirstCrossingPoint) {
+  // One room, so the emptied slots hold only the run's events and nothing is rebuilt: each child
+  // is its receiver with the donor's run moved in front of the receiver's first crossing point,
+  // or a copy when u is above the rate.
+  Instance instance = instanceFromText(
+      "8 1 0 0\n"
+      "5\n");
+  const std::vector<int> first = {0, 1, 2, 3, 4, 5, 6, 7};
+  const std::vector<int> second = {3, 6, 0, 7, 2, 5, 1, 4};
+  struct Case {
+    unsigned seed;
+    double rate;
+  };
+  std::vector<Case> cases;
+  for (unsigned seed = 1; seed <= 100; seed++) cases.push_back({seed, 0.9});
+  // A rate of exactly u crosses; a residue one higher copies.
+  for (int residue : {512, 513}) {
+    for (unsigned seed = 1;; seed++) {
+      std::srand(seed);
+      int a1, a2, b1, b2, draws = 0;
+      drawCrossingPoints(8, a1, a2, draws);
+      drawCrossingPoints(8, b1, b2, draws);
+      if (std::rand() % 1024 == residue) {
+        cases.push_back({seed, 0.5});
+        break;
+      }
+    }
+  }
+  bool sawCopy = false, sawOneSlotRun = false, sawRunToTheEnd = false;
+  for (const Case& c : cases) {
+    std::srand(c.seed);
+    int a1, a2, b1, b2, draws = 0;
+    drawCrossingPoints(8, a1, a2, draws);
+    drawCrossingPoints(8, b1, b2, draws);
+    const bool crossFirst = c.rate >= (std::rand() % 1024) / 1024.0;
+    const bool crossSecond = c.rate >= (std::rand() % 1024) / 1024.0;
+    draws += 2 + 2;
+    const std::vector<int> firstChild = crossFirst ? spliced(first, second, a1, b1, b2) : first;
+    const std::vector<int> secondChild = crossSecond ? spliced(second, first, b1, a1, a2) : second;
+    sawCopy |= !crossFirst || !crossSecond;
+    sawOneSlotRun |= a2 == a1 + 1 || b2 == b1 + 1;
+    sawRunToTheEnd |= a2 == 8 || b2 == 8;
+
+    FourMembers members(Rows{first}, Rows{second});
+    std::srand(c.seed);
+    members.crossOver(instance, c.rate);
+    EXPECT_EQ(drawsMadeSince(c.seed, std::rand()), draws) << "case seed " << c.seed;
+    EXPECT_EQ(members.population[0][0], first) << "case seed " << c.seed;
+    EXPECT_EQ(members.population[1][0], second) << "case seed " << c.seed;
+    EXPECT_EQ(members.population[2][0], firstChild) << "case seed " << c.seed;
+    EXPECT_EQ(members.population[3][0], secondChild) << "case seed " << c.seed;
+    EXPECT_EQ(members.scores[2], 1.0) << "case seed " << c.seed;
+    EXPECT_EQ(members.distances[3], 0) << "case seed " << c.seed;
+  }
+  EXPECT_TRUE(sawCopy);
+  EXPECT_TRUE(sawOneSlotRun);
+  EXPECT_TRUE(sawRunToTheEnd);
+  releaseInstance(instance);
+}
+
+TEST(Crossover, CopiedChildrenAreMutatedOnlyWhenBothExceed45Slots) {
+  // A rate below 0 copies both parents. One room and 46 events: both children have 46 slots, and
+  // each mutation moves the event of the drawn slot to a new last slot (three draws).
+  Instance oneRoom = instanceFromText(
+      "46 1 0 0\n"
+      "5\n");
+  std::vector<int> first(46), second(46);
+  for (int e = 0; e < 46; e++) {
+    first[e] = e;
+    second[e] = 45 - e;
+  }
+  auto mutated = [](std::vector<int> slots, int slot) {
+    const int event = slots[slot];
+    slots.erase(slots.begin() + slot);
+    slots.push_back(event);
+    return slots;
+  };
+  for (unsigned seed = 1; seed <= 10; seed++) {
+    std::srand(seed);
+    int a1, a2, b1, b2, draws = 0;
+    drawCrossingPoints(46, a1, a2, draws);
+    drawCrossingPoints(46, b1, b2, draws);
+    std::rand();
+    std::rand();
+    std::rand();
+    const int firstSlot = std::rand() % 46;
+    std::rand();
+    std::rand();
+    std::rand();
+    const int secondSlot = std::rand() % 46;
+    draws += 2 + 2 * 4 + 2;
+
+    FourMembers members(Rows{first}, Rows{second});
+    std::srand(seed);
+    members.crossOver(oneRoom, -1.0);
+    EXPECT_EQ(drawsMadeSince(seed, std::rand()), draws) << "seed " << seed;
+    EXPECT_EQ(members.population[2][0], mutated(first, firstSlot)) << "seed " << seed;
+    EXPECT_EQ(members.population[3][0], mutated(second, secondSlot)) << "seed " << seed;
+    EXPECT_EQ(members.distances[2], 1) << "seed " << seed;
+  }
+  releaseInstance(oneRoom);
+
+  // Two rooms and a chain of 60 events: a parent of 46 slots and one of exactly 45. Neither copy
+  // is mutated and nothing is drawn for a mutation.
+  Instance twoRooms = chainInstance(60, 2);
+  Rows longer(2), exact(2);
+  for (int slot = 0; slot < 46; slot++) {
+    longer[0].push_back(slot);
+    longer[1].push_back(slot < 14 ? 46 + slot : -1);
+  }
+  for (int slot = 0; slot < 45; slot++) {
+    exact[0].push_back(slot);
+    exact[1].push_back(slot < 15 ? 45 + slot : -1);
+  }
+  for (unsigned seed = 1; seed <= 10; seed++) {
+    std::srand(seed);
+    int a1, a2, b1, b2, draws = 0;
+    drawCrossingPoints(46, a1, a2, draws);
+    drawCrossingPoints(45, b1, b2, draws);
+    draws += 2 + 2;
+    FourMembers members(longer, exact);
+    std::srand(seed);
+    members.crossOver(twoRooms, -1.0);
+    EXPECT_EQ(drawsMadeSince(seed, std::rand()), draws) << "seed " << seed;
+    EXPECT_EQ(rowsOf(members.population[2], 2), longer) << "seed " << seed;
+    EXPECT_EQ(rowsOf(members.population[3], 2), exact) << "seed " << seed;
+    EXPECT_DOUBLE_EQ(members.scores[2], 14.0 / 46) << "seed " << seed;
+    EXPECT_EQ(members.distances[2], 1) << "seed " << seed;
+    EXPECT_EQ(members.distances[3], 0) << "seed " << seed;
+  }
+  releaseInstance(twoRooms);
+}
+
+TEST(Crossover, ChildrenAreValidAndEnterWithTheirScoreAndDistance) {
+  // Whole crossovers on built populations: every member stays valid, scores and distances match
+  // the members, and at most the two replaced members change.
+  struct Case {
+    const char* name;
+    Instance instance;
+  };
+  Case cases[] = {
+      {"random, three rooms", randomInstance(2, 40, 3, 2, 40, 12)},
+      {"ring of 46 pairs, mutated", ringInstance(46)},
+  };
+  const int size = 6;
+  for (Case& c : cases) {
+    const Instance& instance = c.instance;
+    const int numRooms = instance.numRooms;
+    Timetable* population = populationFor(instance, size, 3);
+    std::vector<double> scores(size);
+    std::vector<int> distances(size);
+    auto scoreOf = [&](int m) {
+      return scoreByFf(4, population[m], numRooms, 45, instance.totalNumConflict,
+                       instance.eventSize, 2);
+    };
+    for (int m = 0; m < size; m++) {
+      scores[m] = scoreOf(m);
+      distances[m] = distanceToFeasibility(population[m], numRooms, 45);
+    }
+    for (unsigned seed = 1; seed <= 12; seed++) {
+      std::vector<Rows> before;
+      for (int m = 0; m < size; m++) before.push_back(rowsOf(population[m], numRooms));
+      std::srand(seed);
+      const int first = static_cast<int>(seed) % size;
+      crossOver(population, first, (first + 1) % size, numRooms, instance.numEvents,
+                instance.eventRoom, instance.eventConflict, instance.eventSize,
+                instance.totalNumConflict, size, 1, 45, scores.data(), 2, 0.9, distances.data(), 4,
+                1000);
+      int changed = 0;
+      for (int m = 0; m < size; m++) {
+        EXPECT_EQ(timetableViolation(population[m], instance), "")
+            << "case " << c.name << ", seed " << seed << ", member " << m;
+        EXPECT_EQ(scores[m], scoreOf(m)) << "case " << c.name << ", seed " << seed;
+        EXPECT_EQ(distances[m], distanceToFeasibility(population[m], numRooms, 45))
+            << "case " << c.name << ", seed " << seed;
+        if (rowsOf(population[m], numRooms) != before[m]) changed++;
+      }
+      EXPECT_LE(changed, 2) << "case " << c.name << ", seed " << seed;
+    }
+    releasePopulation(population, size, numRooms);
+    releaseInstance(c.instance);
+  }
+}
+
+TEST(Crossover, ParentOfOneSlotStopsTheProgram) {
+  Instance instance = chainInstance(2, 1);
+  FourMembers members(Rows{{0}}, Rows{{1, 0}});
+  EXPECT_STOPS_WITH(members.crossOver(instance, 0.9), "needs at least two slots");
+  releaseInstance(instance);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "crossoverfunction.h"
+#include "populationevaluation.h"
+#include "scoringfn.h"
+#include "selectionfunctions.h"
+#include "test_util.h"
+
+namespace {
+
+Evolution startEvolution(const RunParameters& parameters, const Instance& instance) {
+  std::srand(parameters.randomSeed);
+  return scoreInitialPopulation(buildPopulation(parameters, instance), parameters, instance);
+}
+
+int smallestDistance(const Evolution& evolution, const RunParameters& parameters) {
+  return *std::min_element(evolution.distances, evolution.distances + parameters.populationSize);
+}
+
+// The first broken rule of the run's state: a member that is not a valid timetable, a score or
+// distance that is not its member's, or a best record that does not hold its distance.
+std::string stateViolation(const Evolution& evolution, const RunParameters& parameters,
+                           const Instance& instance) {
+  const int numRooms = instance.numRooms;
+  for (int m = 0; m < parameters.populationSize; m++) {
+    const Timetable member = evolution.population[m];
+    const std::string violation = timetableViolation(member, instance);
+    if (!violation.empty()) return "member " + std::to_string(m) + ": " + violation;
+    if (evolution.scores[m] != scoreByFf(parameters.ff, member, numRooms, parameters.numSlots,
+                                         instance.totalNumConflict, instance.eventSize,
+                                         parameters.costExponent))
+      return "score of member " + std::to_string(m);
+    if (evolution.distances[m] != distanceToFeasibility(member, numRooms, parameters.numSlots))
+      return "distance of member " + std::to_string(m);
+  }
+  if (distanceToFeasibility(evolution.bestTimetable, numRooms, parameters.numSlots) !=
+      evolution.bestDistance)
+    return "best record";
+  return "";
+}
+
+TEST(Evolution, LoopRunsUntilAMemberFitsOrForMaxGenerations) {
+  struct Case {
+    const char* name;
+    Instance instance;
+    int generations;  // -1: fewer than maxGenerations, ending with a member within 45 slots
+  };
+  Case cases[] = {
+      {"a member within 45 slots from the start", chainInstance(20, 2), 0},
+      {"ring of 45 pairs, 45 slots found on the way", ringInstance(45), -1},
+      {"ring of 46 pairs, never within 45 slots", ringInstance(46), 100},
+  };
+  const RunParameters parameters = makeRunParameters();
+  for (Case& c : cases) {
+    const Instance& instance = c.instance;
+    Evolution evolution = startEvolution(parameters, instance);
+    if (c.generations != 0) {
+      EXPECT_GT(smallestDistance(evolution, parameters), 0) << "case " << c.name;
+    }
+    EXPECT_EQ(stateViolation(evolution, parameters, instance), "") << "case " << c.name;
+    while (evolutionGoesOn(evolution, parameters)) {
+      const int bestDistance = evolution.bestDistance;
+      const int generation = evolution.generation;
+      runGeneration(evolution, parameters, instance);
+      ASSERT_EQ(stateViolation(evolution, parameters, instance), "")
+          << "case " << c.name << ", generation " << generation;
+      EXPECT_EQ(evolution.generation, generation + 1) << "case " << c.name;
+      EXPECT_NE(evolution.firstParent, evolution.secondParent) << "case " << c.name;
+      EXPECT_LE(evolution.bestDistance, bestDistance) << "case " << c.name;
+      EXPECT_LE(evolution.bestDistance, smallestDistance(evolution, parameters))
+          << "case " << c.name;
+      EXPECT_EQ(evolution.targetReached, smallestDistance(evolution, parameters) == 0)
+          << "case " << c.name << ", generation " << generation;
+    }
+    if (c.generations == -1) {
+      EXPECT_LT(evolution.generation, parameters.maxGenerations) << "case " << c.name;
+      EXPECT_GT(evolution.generation, 0) << "case " << c.name;
+    } else {
+      EXPECT_EQ(evolution.generation, c.generations) << "case " << c.name;
+    }
+    EXPECT_EQ(evolution.targetReached, c.generations != 100) << "case " << c.name;
+    int failures = -1;
+    EXPECT_EQ(capturedOutput([&] { failures = auditPopulation(evolution, parameters, instance); }),
+              "")
+        << "case " << c.name;
+    EXPECT_EQ(failures, 0) << "case " << c.name;
+    releaseEvolution(evolution, parameters, instance);
+
+    // The whole run in one call leaves the console to the driver: its audit finds nothing.
+    std::srand(parameters.randomSeed);
+    EXPECT_EQ(capturedOutput([&] { runEvolution(parameters, instance); }), "") << "case " << c.name;
+    releaseInstance(c.instance);
+  }
+}
+
+TEST(Evolution, GenerationInvertsEachMemberRightAfterDrawingItsIndex) {
+  // Generations against the same steps made by hand: tournaments, crossover, then four times an
+  // index draw followed by that member's inversion, then the population check. The record is
+  // reset before each generation so that the check copies a member; the generations go on until
+  // one of them inverts the member it copies.
+  Instance instance = ringInstance(46);
+  const RunParameters parameters = makeRunParameters();
+  const int size = parameters.populationSize;
+  const int numRooms = instance.numRooms;
+  Evolution evolution = startEvolution(parameters, instance);
+  Evolution byHand = startEvolution(parameters, instance);
+  bool sawCopiedMemberInverted = false;
+  for (unsigned seed = 1; seed <= 300 && !sawCopiedMemberInverted; seed++) {
+    evolution.bestDistance = byHand.bestDistance = instance.numEvents * 10;
+    std::srand(seed);
+    runGeneration(evolution, parameters, instance);
+    const int next = std::rand();
+
+    std::srand(seed);
+    const int first = tournamentSelectFirstParent(byHand.scores, size, 0.9);
+    const int second = tournamentSelectSecondParent(byHand.scores, size, 0.9, first);
+    crossOver(byHand.population, first, second, numRooms, instance.numEvents, instance.eventRoom,
+              instance.eventConflict, instance.eventSize, instance.totalNumConflict, size, 1, 45,
+              byHand.scores, 2, 0.9, byHand.distances, 4, 1000);
+    std::vector<int> inverted;
+    for (int k = 0; k < 4; k++) {
+      inverted.push_back(std::rand() % size);
+      invert(byHand.population[inverted.back()], numRooms);
+    }
+    byHand.targetReached = checkPopulation(byHand.population, byHand.distances, byHand.bestDistance,
+                                           byHand.bestTimetable, size, numRooms);
+    EXPECT_EQ(std::rand(), next) << "seed " << seed;
+    const int copied = static_cast<int>(
+        std::min_element(byHand.distances, byHand.distances + size) - byHand.distances);
+    if (std::find(inverted.begin(), inverted.end(), copied) != inverted.end())
+      sawCopiedMemberInverted = true;
+
+    EXPECT_EQ(evolution.firstParent, first) << "seed " << seed;
+    EXPECT_EQ(evolution.secondParent, second) << "seed " << seed;
+    for (int m = 0; m < size; m++) {
+      EXPECT_EQ(rowsOf(evolution.population[m], numRooms), rowsOf(byHand.population[m], numRooms))
+          << "seed " << seed << ", member " << m;
+      EXPECT_EQ(evolution.scores[m], byHand.scores[m]) << "seed " << seed << ", member " << m;
+      EXPECT_EQ(evolution.distances[m], byHand.distances[m]) << "seed " << seed;
+    }
+    EXPECT_EQ(evolution.bestDistance, byHand.bestDistance) << "seed " << seed;
+    EXPECT_EQ(rowsOf(evolution.bestTimetable, numRooms), rowsOf(byHand.bestTimetable, numRooms))
+        << "seed " << seed;
+    EXPECT_EQ(evolution.targetReached, byHand.targetReached) << "seed " << seed;
+  }
+  EXPECT_TRUE(sawCopiedMemberInverted);
+  releaseEvolution(evolution, parameters, instance);
+  releaseEvolution(byHand, parameters, instance);
+  releaseInstance(instance);
+}
+
+}  // namespace
