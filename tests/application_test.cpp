@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -69,6 +70,8 @@ struct Outcome {
 // Runs pendrox in folder with input piped to it and waits for it to end.
 Outcome runPendrox(const Folder& folder, const std::string& input, const std::string& args = "") {
   const std::string command = "cd " + folder.path + " && " PENDROX_BINARY " " + args + " > out";
+  // The program may end before it has read all of its input (a refused argument reads nothing).
+  std::signal(SIGPIPE, SIG_IGN);
   FILE* pipe = popen(command.c_str(), "w");
   fwrite(input.data(), 1, input.size(), pipe);
   const int status = pclose(pipe);
