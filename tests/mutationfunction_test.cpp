@@ -137,6 +137,7 @@ TEST(Mutation, LocalSearchGetsNumEventsTimesTheFactorInAttempts) {
     mutate(timetable, 0, 2, 2, instance.eventRoom, instance.eventConflict, 45, 3);
     EXPECT_EQ(drawsMadeSince(seed, std::rand()), draws + 2) << "seed " << seed;
     EXPECT_EQ(rowsOf(timetable, 2), (Rows{{1 - slot, slot}, {-1, -1}})) << "seed " << seed;
+    releaseTimetable(timetable, 2);
   }
   releaseInstance(instance);
 }
