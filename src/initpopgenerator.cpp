@@ -200,7 +200,7 @@ void insertRemainingEvents(Timetable timetable, int* remainingEvents, int numRem
     int* leftover = runInsertionPass(timetable, remainingEvents, numRemaining, numRooms, eventRoom,
                                      eventConflict, firstNewSlot, numLeft);
     delete[] remainingEvents;
-    firstNewSlot += static_cast<int>(std::ceil(static_cast<double>(numRemaining) / numRooms));
+    firstNewSlot = numSlotsOf(timetable);
     remainingEvents = leftover;
     numRemaining = numLeft;
   }
