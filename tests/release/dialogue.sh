@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for the end-to-end tests of a shipped pendrox program (sourced, not run).
 #
 # A test sets PROGRAM to the command that starts the program (an array: a runner such as
@@ -164,6 +165,8 @@ check_waits_for_enter() {
     exec {writer}>&-
     wait "$pid"
     fail "$1: ended before Enter (status $?)"
+    show_difference /dev/null "$folder/out"
+    show_difference /dev/null "$folder/errors"
     return
   fi
   printf '%s' "$3" >&"$writer"
