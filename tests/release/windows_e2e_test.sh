@@ -41,7 +41,7 @@ done
 
 check_waits_for_enter "the report stays until Enter" $'y\r\n' $'\r\n'
 
-check_full_run "100-event clique, all 100 generations: 13 per second" \
+check_full_run "250-event clique, all 100 generations: 13 per second" \
   "$(new_folder "$(clique_instance)")" $'y\r\n\r\n' "$FACTOR"
 
 finish
