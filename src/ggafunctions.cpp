@@ -18,10 +18,7 @@ void releaseTimetable(Timetable timetable, int numRooms) {
 }
 
 void copyTimetable(const Timetable source, Timetable destination, int numRooms) {
-  const int numSlots = numSlotsOf(source);
-  for (int room = 0; room < numRooms; room++) {
-    destination[room].assign(source[room].begin(), source[room].begin() + numSlots);
-  }
+  for (int room = 0; room < numRooms; room++) destination[room] = source[room];
 }
 
 bool slotUsed(const Timetable timetable, int slot, int numRooms) {

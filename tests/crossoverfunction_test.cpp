@@ -25,16 +25,6 @@ const char* const kFourEvents =
     "0\n1\n"
     "0\n0\n0\n1\n";
 
-Timetable emptyTimetable(int numRooms, int numSlots) {
-  return timetableFromRows(Rows(numRooms, std::vector<int>(numSlots, -1)));
-}
-
-int* listOf(const std::vector<int>& events) {
-  int* list = new int[events.size()];
-  std::copy(events.begin(), events.end(), list);
-  return list;
-}
-
 TEST(Crossover, IsFeasibleAsksTheRoomAndTheSlotButNotTheCell) {
   struct Case {
     const char* name;

@@ -10,10 +10,6 @@
 
 namespace {
 
-Timetable emptyTimetable(int numRooms, int numSlots) {
-  return timetableFromRows(Rows(numRooms, std::vector<int>(numSlots, -1)));
-}
-
 int eventsInSlot(const Timetable timetable, int numRooms, int slot) {
   int count = 0;
   for (int room = 0; room < numRooms; room++)

@@ -196,8 +196,7 @@ TEST(Mutation, MutationRebuildDrawsTwicePerEventAndMovesNothing) {
       }
     }
     const Rows before = rowsOf(timetable, numRooms);
-    int* unplaced = new int[removed.size()];
-    std::copy(removed.begin(), removed.end(), unplaced);
+    int* unplaced = listOf(removed);
     std::srand(member + 1);
     mutationRebuild(timetable, unplaced, static_cast<int>(removed.size()), numRooms,
                     instance.eventRoom, instance.eventConflict, 45);

@@ -1,5 +1,6 @@
 #include "test_util.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -122,6 +123,16 @@ Timetable timetableFromRows(const Rows& rows) {
 
 Rows rowsOf(const Timetable timetable, int numRooms) {
   return Rows(timetable, timetable + numRooms);
+}
+
+Timetable emptyTimetable(int numRooms, int numSlots) {
+  return timetableFromRows(Rows(numRooms, std::vector<int>(numSlots, -1)));
+}
+
+int* listOf(const std::vector<int>& events) {
+  int* list = new int[events.size()];
+  std::copy(events.begin(), events.end(), list);
+  return list;
 }
 
 std::string timetableViolation(const Timetable timetable, const Instance& instance) {

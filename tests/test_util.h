@@ -49,6 +49,10 @@ std::string readFile(const std::string& path);
 // Timetables from and to plain rows (one row per room).
 Timetable timetableFromRows(const Rows& rows);
 Rows rowsOf(const Timetable timetable, int numRooms);
+Timetable emptyTimetable(int numRooms, int numSlots);
+
+// A copy of events in an array made with new[], for the operations that take over their list.
+int* listOf(const std::vector<int>& events);
 
 // Describes the first broken rule of a complete timetable (every event exactly once, in a room
 // that suits it, no conflicting pair in a slot, no empty slot, rows of equal length); empty when
