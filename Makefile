@@ -1,6 +1,8 @@
 # Convenience targets; each one configures what it needs, so they work on a fresh clone.
 BUILD_DIR ?= build
-GENERATOR ?= Ninja
+# Ninja where it is installed, else CMake's default generator here (Unix Makefiles; the backslash
+# keeps the name one word in the commands below).
+GENERATOR ?= $(if $(shell command -v ninja),Ninja,Unix\ Makefiles)
 CMAKE_FLAGS ?=
 JOBS ?= 2
 WINDOWS_BUILD_DIR ?= build-windows

@@ -1,8 +1,11 @@
-// Tests of pendrox-trace: golden traces that pin the workload draw for draw, and its options.
+// Tests of pendrox-trace: golden traces that pin the workload draw for draw, its options, and
+// --verify run in a folder of its own.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -18,15 +21,42 @@ struct Outcome {
   int status;
 };
 
-Outcome runTrace(const std::string& args) {
-  const std::string errors = testing::TempDir() + "trace-errors.txt";
-  const std::string command = PENDROX_TRACE_BINARY " " + args + " 2> " + errors;
+// A new file in the temporary folder, with a name no other run uses.
+std::string uniqueTempFile() {
+  std::string path = testing::TempDir() + "trace-errors-XXXXXX";
+  const int descriptor = mkstemp(&path[0]);
+  if (descriptor < 0) ADD_FAILURE() << "cannot make a temporary file " << path;
+  close(descriptor);
+  return path;
+}
+
+// Runs shellCommand (pendrox-trace and its arguments) with standard error to a file of its own.
+Outcome runCommand(const std::string& shellCommand) {
+  const std::string errors = uniqueTempFile();
+  const std::string command = shellCommand + " 2> " + errors;
   FILE* pipe = popen(command.c_str(), "r");
   std::string output;
   char buffer[4096];
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
   const int status = pclose(pipe);
-  return {output, readFile(errors), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  const Outcome outcome{output, readFile(errors), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  std::remove(errors.c_str());
+  return outcome;
+}
+
+Outcome runTrace(const std::string& args) { return runCommand(PENDROX_TRACE_BINARY " " + args); }
+
+// pendrox-trace --verify in a new folder that holds instanceText as benchmarkinput.ttp, or no
+// instance when instanceText is null.
+Outcome runVerify(const std::string* instanceText) {
+  std::string folder = testing::TempDir() + "trace-verify-XXXXXX";
+  if (mkdtemp(&folder[0]) == nullptr) ADD_FAILURE() << "cannot make a folder " << folder;
+  const std::string instance = folder + "/benchmarkinput.ttp";
+  if (instanceText != nullptr) std::ofstream(instance, std::ios::binary) << *instanceText;
+  const Outcome outcome = runCommand("cd '" + folder + "' && " PENDROX_TRACE_BINARY " --verify");
+  std::remove(instance.c_str());
+  rmdir(folder.c_str());
+  return outcome;
 }
 
 // The output without its elapsed line, which is the only one that is not deterministic.
@@ -109,11 +139,16 @@ TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
                                "--generations x.ttp",
                                "--generations 99999999999 x.ttp",
                                "--verbose x.ttp",
-                               "a.ttp b.ttp"};
+                               "a.ttp b.ttp",
+                               "--verify x.ttp",
+                               "--verify --verify",
+                               "--seed 7 --verify"};
   for (const char* args : cases) {
     const Outcome outcome = runTrace(args);
     EXPECT_EQ(outcome.status, 2) << "case '" << args << "'";
-    EXPECT_EQ(outcome.errors, "usage: pendrox-trace [--seed N] [--generations N] INSTANCE\n")
+    EXPECT_EQ(outcome.errors,
+              "usage: pendrox-trace [--seed N] [--generations N] INSTANCE\n"
+              "       pendrox-trace --verify\n")
         << "case '" << args << "'";
     EXPECT_EQ(outcome.output, "") << "case '" << args << "'";
   }
@@ -138,6 +173,48 @@ TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
     EXPECT_EQ(outcome.status, 1) << "case " << c.file;
     EXPECT_EQ(outcome.output, c.message) << "case " << c.file;
   }
+}
+
+const char* const kVerifyingGlibc =
+    "verifying: the workload on benchmarkinput.ttp against the glibc reference\n";
+
+TEST(Trace, VerifyPassesOnTheShippedInstanceWithTimesFirst) {
+  const std::string shipped = readFile(PENDROX_DATA_DIR "/benchmarkinput.ttp");
+  const Outcome outcome = runVerify(&shipped);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  EXPECT_TRUE(std::regex_match(
+      outcome.output,
+      std::regex(std::string(kVerifyingGlibc) +
+                 "wall-clock seconds: [0-9]+\\.[0-9]{2}\n"
+                 "CPU seconds: [0-9]+\\.[0-9]{2}\n"
+                 "(note: the wall-clock time exceeds the CPU time by more than 10%: the machine "
+                 "was busy, so a pendrox number taken now would be too generous\n)?"
+                 "verified: this build does the reference work \\(fingerprint 992274595\\)\n")))
+      << outcome.output;
+}
+
+TEST(Trace, VerifyNamesTheFirstDifferingLineOfAnotherInstance) {
+  // Three events that fit in one room of 45 slots: the run stops after the initial record.
+  const std::string other = instanceText({3}, {{1, 1, 0}, {0, 1, 1}}, {{0}}, {{0}, {0}, {0}});
+  const Outcome outcome = runVerify(&other);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(std::regex_match(
+      outcome.output,
+      std::regex(std::string(kVerifyingGlibc) +
+                 "wall-clock seconds: [0-9]+\\.[0-9]{2}\n"
+                 "CPU seconds: [0-9]+\\.[0-9]{2}\n(note: .*\n)?"
+                 "not verified: line 1 of the trace differs from the glibc reference\n"
+                 "  expected: instance events=800 rooms=20 features=10 students=400\n"
+                 "  got:      instance events=3 rooms=1 features=1 students=2\n")))
+      << outcome.output;
+}
+
+TEST(Trace, VerifyWithoutTheShippedInstanceSaysSoWithStatus1) {
+  const Outcome outcome = runVerify(nullptr);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output, std::string(kVerifyingGlibc) +
+                                "Error - cannot open the instance file 'benchmarkinput.ttp'\n");
 }
 
 }  // namespace
