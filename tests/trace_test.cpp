@@ -21,13 +21,20 @@ struct Outcome {
   int status;
 };
 
-// A new file in the temporary folder, with a name no other run uses.
+// A new file in the temporary folder, with a name no other run of the suite uses.
 std::string uniqueTempFile() {
   std::string path = testing::TempDir() + "trace-errors-XXXXXX";
   const int descriptor = mkstemp(&path[0]);
   if (descriptor < 0) ADD_FAILURE() << "cannot make a temporary file " << path;
   close(descriptor);
   return path;
+}
+
+// A new folder in the temporary folder, ending with '/', with a name no other run uses.
+std::string uniqueTempFolder() {
+  std::string folder = testing::TempDir() + "trace-XXXXXX";
+  if (mkdtemp(&folder[0]) == nullptr) ADD_FAILURE() << "cannot make a folder " << folder;
+  return folder + '/';
 }
 
 // Runs shellCommand (pendrox-trace and its arguments) with standard error to a file of its own.
@@ -49,9 +56,8 @@ Outcome runTrace(const std::string& args) { return runCommand(PENDROX_TRACE_BINA
 // pendrox-trace --verify in a new folder that holds instanceText as benchmarkinput.ttp, or no
 // instance when instanceText is null.
 Outcome runVerify(const std::string* instanceText) {
-  std::string folder = testing::TempDir() + "trace-verify-XXXXXX";
-  if (mkdtemp(&folder[0]) == nullptr) ADD_FAILURE() << "cannot make a folder " << folder;
-  const std::string instance = folder + "/benchmarkinput.ttp";
+  const std::string folder = uniqueTempFolder();
+  const std::string instance = folder + "benchmarkinput.ttp";
   if (instanceText != nullptr) std::ofstream(instance, std::ios::binary) << *instanceText;
   const Outcome outcome = runCommand("cd '" + folder + "' && " PENDROX_TRACE_BINARY " --verify");
   std::remove(instance.c_str());
@@ -155,7 +161,7 @@ TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
 }
 
 TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
-  const std::string folder = testing::TempDir();
+  const std::string folder = uniqueTempFolder();
   std::ofstream(folder + "short.ttp") << "3 2 1 1\n5 5\n1 0\n";
   struct Case {
     std::string file;
@@ -173,6 +179,8 @@ TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
     EXPECT_EQ(outcome.status, 1) << "case " << c.file;
     EXPECT_EQ(outcome.output, c.message) << "case " << c.file;
   }
+  std::remove((folder + "short.ttp").c_str());
+  rmdir(folder.c_str());
 }
 
 const char* const kVerifyingGlibc =

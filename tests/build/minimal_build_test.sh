@@ -40,7 +40,8 @@ for program in pendrox pendrox-trace pendrox-instance; do
   [[ -x $work/build/$program ]] || fail "$program was not built"
 done
 [[ -e $work/build/tests/pendrox_tests ]] && fail "the unit tests were built without GoogleTest"
-(cd "$work/build" && ctest -N) | grep -q 'GoogleTest.not_found_install_libgtest-dev' ||
+tests=$(cd "$work/build" && ctest -N)
+[[ $tests == *"GoogleTest.not_found_install_libgtest-dev"* ]] ||
   fail "no failing test tells make test that GoogleTest is missing"
 
 # The program built this way starts and answers as usual.
