@@ -12,8 +12,10 @@
 #                 the final audit and the release
 #   generations   25 generations of the dense instance           --generations 25, minus 0
 #
-# Counts are exact for one binary, input, C library and choice of the C library's memory and
-# string routines; the runs pin that choice (TUNABLES) and start from an empty environment. The
+# A count depends on the binary, the input, the C library and the memory and string routines the
+# C library picks for the processor; the runs pin that choice (TUNABLES) and start from an empty
+# environment. Two runs of one binary then differ by some hundred instructions a phase, those of
+# pendrox-trace reading the clock and printing the seconds. The
 # baseline applies only to the compiler, version, build flags and C library it was recorded with;
 # under others the figures are printed and the script ends with status 0.
 #
@@ -61,7 +63,7 @@ cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt"; }
 # The settings a count depends on, as lines of the baseline's head.
 describe_build() {
   local compiler_file
-  compiler_file=$(ls "$BUILD_DIR"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null | head -1)
+  compiler_file=$(find "$BUILD_DIR/CMakeFiles" -name CMakeCXXCompiler.cmake | head -1)
   [[ -n $compiler_file ]] || fail "no compiler description in $BUILD_DIR/CMakeFiles"
   local id version type
   id=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")$/\1/p' "$compiler_file")
