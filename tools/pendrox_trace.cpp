@@ -16,7 +16,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kUsage = "usage: pendrox-trace [--seed N] [--generations N] INSTANCE\n";
+const char* const kUsage =
+    "usage: pendrox-trace [--seed N] [--generations N] [--read-only] INSTANCE\n";
 
 [[noreturn]] void exitWithUsage() {
   std::cerr << kUsage;
@@ -37,16 +38,19 @@ int parseCount(const char* text) {
 struct Options {
   int seed;
   int generations;
+  bool readOnly;
   const char* instance;
 };
 
 Options parseOptions(int argc, char** argv, const RunParameters& defaults) {
-  Options options{defaults.randomSeed, defaults.maxGenerations, nullptr};
+  Options options{defaults.randomSeed, defaults.maxGenerations, false, nullptr};
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       options.seed = parseCount(argv[++i]);
     } else if (std::strcmp(argv[i], "--generations") == 0 && i + 1 < argc) {
       options.generations = parseCount(argv[++i]);
+    } else if (std::strcmp(argv[i], "--read-only") == 0) {
+      options.readOnly = true;
     } else if (argv[i][0] == '-' || options.instance != nullptr) {
       exitWithUsage();
     } else {
@@ -114,6 +118,10 @@ int runTrace(int argc, char** argv) {
   const int numRooms = instance.numRooms;
   std::cout << "instance events=" << instance.numEvents << " rooms=" << numRooms
             << " features=" << instance.numFeatures << " students=" << instance.numStudents << '\n';
+  if (options.readOnly) {
+    releaseInstance(instance);
+    return 0;
+  }
 
   Timetable* population = buildPopulation(parameters, instance);
   printPopulationLine(population, populationSize, numRooms);
