@@ -91,3 +91,21 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(PACKAGE_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+
+# The workload's cost in instructions (bench/cost.sh, needs valgrind): make cost compares it with
+# bench/cost-baseline.txt and fails when it moved; make cost-update rewrites the baseline;
+# make test-cost-guard checks that the comparison catches one extra distanceToFeasibility call
+# per generation and passes a change of comments only.
+.PHONY: cost cost-update cost-build test-cost-guard
+cost-build:
+	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) --target pendrox-trace -j $(JOBS)
+
+cost: cost-build
+	BUILD_DIR=$(BUILD_DIR) COST_REQUIRE_BASELINE=$(COST_REQUIRE_BASELINE) bash bench/cost.sh
+
+cost-update: cost-build
+	BUILD_DIR=$(BUILD_DIR) bash bench/cost.sh --update
+
+test-cost-guard: cost-build
+	BUILD_DIR=$(BUILD_DIR) bash tests/reliability/cost_guard.sh

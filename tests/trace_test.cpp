@@ -137,6 +137,13 @@ TEST(Trace, DefaultSeedIs200480AndZeroGenerationsStopAfterTheInitialRecord) {
   EXPECT_NE(none.find("\ngenerations 0\naudit failures=0\nfingerprint "), std::string::npos);
 }
 
+TEST(Trace, ReadOnlyStopsAfterTheInstanceLine) {
+  const Outcome outcome = runTrace("--read-only " + golden("dense100.ttp"));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, "instance events=100 rooms=5 features=5 students=80\n");
+  EXPECT_EQ(outcome.errors, "");
+}
+
 TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
   const char* const cases[] = {"",
                                "--seed",
@@ -153,7 +160,7 @@ TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
     const Outcome outcome = runTrace(args);
     EXPECT_EQ(outcome.status, 2) << "case '" << args << "'";
     EXPECT_EQ(outcome.errors,
-              "usage: pendrox-trace [--seed N] [--generations N] INSTANCE\n"
+              "usage: pendrox-trace [--seed N] [--generations N] [--read-only] INSTANCE\n"
               "       pendrox-trace --verify\n")
         << "case '" << args << "'";
     EXPECT_EQ(outcome.output, "") << "case '" << args << "'";

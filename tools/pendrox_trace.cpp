@@ -21,7 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char* const kUsage =
-    "usage: pendrox-trace [--seed N] [--generations N] INSTANCE\n"
+    "usage: pendrox-trace [--seed N] [--generations N] [--read-only] INSTANCE\n"
     "       pendrox-trace --verify\n";
 const char* const kShippedInstance = "benchmarkinput.ttp";
 
@@ -44,16 +44,19 @@ int parseCount(const char* text) {
 struct Options {
   int seed;
   int generations;
+  bool readOnly;
   const char* instance;
 };
 
 Options parseOptions(int argc, char** argv, const RunParameters& defaults) {
-  Options options{defaults.randomSeed, defaults.maxGenerations, nullptr};
+  Options options{defaults.randomSeed, defaults.maxGenerations, false, nullptr};
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       options.seed = parseCount(argv[++i]);
     } else if (std::strcmp(argv[i], "--generations") == 0 && i + 1 < argc) {
       options.generations = parseCount(argv[++i]);
+    } else if (std::strcmp(argv[i], "--read-only") == 0) {
+      options.readOnly = true;
     } else if (argv[i][0] == '-' || options.instance != nullptr) {
       exitWithUsage();
     } else {
@@ -115,7 +118,7 @@ struct PhaseTimes {
 };
 
 // Runs the workload on options.instance and writes its trace lines to out (the audit's findings go
-// to standard output, before its line).
+// to standard output, before its line). With options.readOnly, stops after the instance line.
 PhaseTimes traceWorkload(const Options& options, std::ostream& out) {
   RunParameters parameters = makeRunParameters();
   parameters.randomSeed = options.seed;
@@ -130,6 +133,10 @@ PhaseTimes traceWorkload(const Options& options, std::ostream& out) {
   const int numRooms = instance.numRooms;
   out << "instance events=" << instance.numEvents << " rooms=" << numRooms
       << " features=" << instance.numFeatures << " students=" << instance.numStudents << '\n';
+  if (options.readOnly) {
+    releaseInstance(instance);
+    return {};
+  }
 
   Timetable* population = buildPopulation(parameters, instance);
   printPopulationLine(population, populationSize, numRooms, out);
@@ -163,6 +170,7 @@ PhaseTimes traceWorkload(const Options& options, std::ostream& out) {
 
 int runTrace(const Options& options) {
   const PhaseTimes times = traceWorkload(options, std::cout);
+  if (options.readOnly) return 0;
   char elapsed[160];
   std::snprintf(elapsed, sizeof elapsed, "elapsed construction=%.3f generations=%.3f total=%.3f",
                 times.construction, times.generations, times.total);
@@ -181,7 +189,7 @@ int verifyBuild(const RunParameters& defaults) {
   }
   std::cout << "verifying: the workload on " << kShippedInstance << " against the "
             << reference.library << " reference" << std::endl;
-  const Options options{defaults.randomSeed, defaults.maxGenerations, kShippedInstance};
+  const Options options{defaults.randomSeed, defaults.maxGenerations, false, kShippedInstance};
   std::ostringstream trace;
   const double cpuAtStart = processCpuSeconds();
   const PhaseTimes times = traceWorkload(options, trace);
