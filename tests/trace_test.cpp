@@ -130,8 +130,8 @@ TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
       {folder + "missing.ttp",
        "Error - cannot open the instance file '" + folder + "missing.ttp'\n"},
       {folder + "short.ttp", "Error in instance file '" + folder +
-                                 "short.ttp': the attendance section ends early or holds a value "
-                                 "that is not an integer\n"},
+                                 "short.ttp': the header asks for 3 attendance values, but the "
+                                 "file holds at most 2\n"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = runTrace(c.file);
