@@ -11,6 +11,9 @@ WINDOWS_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
+# The fuzz target's reader may take 1 MiB of matrices (tests/fuzz/CMakeLists.txt), so a single
+# allocation above 128 MB is a finding; the resident limit stands above the build's own footprint.
+FUZZ_RSS_LIMIT_MB ?= 1024
 # A sanitizer report ends a program with status 66, so it never passes for the status 1 of a failure.
 SANITIZER_ENV := ASAN_OPTIONS=exitcode=66 UBSAN_OPTIONS=exitcode=66:print_stacktrace=1
 # The workload never gets down to 45 slots on it: all 100 generations run every operator.
@@ -57,7 +60,8 @@ fuzz:
 	cmake --build $(FUZZ_DIR) --target pendrox-fuzz-reader -j $(JOBS)
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
 	$(FUZZ_DIR)/tests/fuzz/pendrox-fuzz-reader -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
-	  -timeout=10 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/ \
+	  -timeout=10 -malloc_limit_mb=128 -rss_limit_mb=$(FUZZ_RSS_LIMIT_MB) -print_final_stats=1 \
+	  -artifact_prefix=$(FUZZ_DIR)/findings/ \
 	  $(FUZZ_DIR)/corpus tests/fuzz/corpus
 
 # The Windows programs (.exe), cross-built with mingw-w64; their tests run under Wine.

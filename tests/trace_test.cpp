@@ -167,6 +167,34 @@ TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
   }
 }
 
+TEST(Trace, AnEventOpenToMoreThan999999PlacesIsPlaced) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the audit of 100 members of 22223 rooms takes minutes in a sanitizer build";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the audit of 100 members of 22223 rooms takes minutes in a sanitizer build";
+#endif
+#endif
+  // One event, 22223 rooms of one seat, no features, no students: the event has 1000035 open
+  // places. The audit compares every pair of rooms, so the run takes minutes of processor time.
+  const std::string instance = testing::TempDir() + "rooms22223.ttp";
+  {
+    std::ofstream out(instance);
+    out << "1 22223 0 0\n";
+    for (int room = 0; room < 22223; room++) out << "1 ";
+    out << '\n';
+  }
+  const Outcome outcome = runTrace("--generations 1 " + instance);
+  EXPECT_EQ(outcome.status, 0) << outcome.errors;
+  EXPECT_EQ(deterministicLines(outcome.output),
+            "instance events=1 rooms=22223 features=0 students=0\n"
+            "population hash=0a9af2080ffd0505 minSlots=1 maxSlots=1\n"
+            "initial hash=0a9af2080ffd0505 best=0 bestDistance=0 target=1\n"
+            "generations 0\n"
+            "audit failures=0\n"
+            "fingerprint 406852832\n");
+}
+
 TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
   const std::string folder = uniqueTempFolder();
   std::ofstream(folder + "short.ttp") << "3 2 1 1\n5 5\n1 0\n";
@@ -178,8 +206,8 @@ TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
       {folder + "missing.ttp",
        "Error - cannot open the instance file '" + folder + "missing.ttp'\n"},
       {folder + "short.ttp", "Error in instance file '" + folder +
-                                 "short.ttp': the attendance section ends early or holds a value "
-                                 "that is not an integer\n"},
+                                 "short.ttp': the header asks for 3 attendance values, but the "
+                                 "file holds at most 2\n"},
   };
   for (const Case& c : cases) {
     const Outcome outcome = runTrace(c.file);
