@@ -8,6 +8,7 @@
 #include <new>
 
 #include "crossoverfunction.h"
+#include "failure.h"
 #include "initpopgenerator.h"
 #include "populationevaluation.h"
 #include "scoringfn.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "failure.h"
 #include "heuristics.h"
 #include "initpopgenerator.h"
 #include "mutationfunction.h"
@@ -132,9 +133,7 @@ int* rebuildLevel(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable ti
     placedCount++;
   }
   // The new columns offer every event each room that suits it, free of conflicts.
-  if (placedCount == 0)
-    exitWithMessage("Error - event " + std::to_string(unplaced[0]) +
-                    " has no suitable room: no room has all its features and enough seats");
+  if (placedCount == 0) exitEventWithoutRoom(unplaced[0]);
 
   for (int room = 0; room < numRooms; room++) timetable[room].resize(newLength, -1);
   for (int i = 0; i < numUnplaced; i++)

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <new>
 
-#include "readinputandmakematricies.h"
+#include "failure.h"
 
 Timetable makeTimetable(int numRooms) {
   Timetable timetable = new (std::nothrow) std::vector<int>[numRooms];
@@ -90,10 +90,10 @@ void invert(Timetable timetable, int numRooms) {
   reverseSegment(timetable, numRooms, first, second);
 }
 
-int* makeEventsPerSlot(const Timetable timetable, int numRooms) {
+int* makeEventsPerSlot(const Timetable timetable, int numRooms, const char* what) {
   const int cols = numSlotsOf(timetable);
   int* eventsPerSlot = new (std::nothrow) int[cols];
-  if (eventsPerSlot == nullptr) return nullptr;
+  if (eventsPerSlot == nullptr) exitOutOfMemory(what);
   for (int slot = 0; slot < cols; slot++) {
     eventsPerSlot[slot] = 0;
     for (int room = 0; room < numRooms; room++)
@@ -121,9 +121,8 @@ int sumOfLeastOccupiedSlots(const int* eventsPerSlot, int cols, int numRooms, in
 int distanceToFeasibility(const Timetable timetable, int numRooms, int target) {
   const int cols = numSlotsOf(timetable);
   if (cols <= target) return 0;
-  int* eventsPerSlot = makeEventsPerSlot(timetable, numRooms);
-  if (eventsPerSlot == nullptr)
-    exitWithMessage("Sorry, not enough memory to form array in distanceToFeasibility Function");
+  int* eventsPerSlot =
+      makeEventsPerSlot(timetable, numRooms, "array in distanceToFeasibility Function");
   const int sum = sumOfLeastOccupiedSlots(eventsPerSlot, cols, numRooms, cols - target);
   delete[] eventsPerSlot;
   return sum;

@@ -38,9 +38,10 @@ bool checkFeasibilty(const Timetable timetable, int numRooms, int numEvents, boo
                      bool** eventRoom);
 
 // The steps of the distance, shared with the scoring functions: the number of events in each
-// slot (a new array the caller releases with delete[], or null when it cannot be allocated), and
-// the sum over the excess least occupied non-empty slots, lower slots first among equals.
-int* makeEventsPerSlot(const Timetable timetable, int numRooms);
+// slot (a new array the caller releases with delete[]; what names it in the out-of-memory
+// message), and the sum over the excess least occupied non-empty slots, lower slots first among
+// equals.
+int* makeEventsPerSlot(const Timetable timetable, int numRooms, const char* what);
 int sumOfLeastOccupiedSlots(const int* eventsPerSlot, int cols, int numRooms, int excess);
 
 #endif  // PENDROX_GGAFUNCTIONS_H

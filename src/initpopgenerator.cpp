@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "failure.h"
 #include "heuristics.h"
 #include "readinputandmakematricies.h"
 
@@ -170,9 +171,7 @@ int* runInsertionPass(Timetable timetable, const int* remainingEvents, int numRe
     numPlaced++;
   }
   // With every slot of the pass free, only an event without a suitable room finds no place.
-  if (numPlaced == 0)
-    exitWithMessage("Error - event " + std::to_string(remainingEvents[0]) +
-                    " has no suitable room: no room has all its features and enough seats");
+  if (numPlaced == 0) exitEventWithoutRoom(remainingEvents[0]);
 
   for (int room = 0; room < numRooms; room++)
     timetable[room].resize(firstNewSlot + numNewSlots, -1);

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <new>
 
-#include "readinputandmakematricies.h"
+#include "failure.h"
 
 void removeElement(int* list, int& count, int index) {
   if (count <= 0) exitWithMessage("LIST IS EMPTY cannot remove...");

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "crossoverfunction.h"
+#include "failure.h"
 #include "heuristics.h"
 #include "initpopgenerator.h"
 #include "localsearch.h"
-#include "readinputandmakematricies.h"
 
 int mutation_select_ev(const int* numPossPlace, int numUnplaced) {
   std::list<int> candidates;
@@ -62,7 +62,7 @@ void mutate(Timetable timetable, int extraGroups, int numRooms, int numEvents, b
     exitWithMessage("Error - cannot empty " + std::to_string(extraGroups + 1) +
                     " slots of a timetable with " + std::to_string(length));
   int* grouptomutate = new (std::nothrow) int[extraGroups + 1];
-  if (grouptomutate == nullptr) exitWithMessage("Sorry, not enough memory to form grouptomutate");
+  if (grouptomutate == nullptr) exitOutOfMemory("grouptomutate");
 
   grouptomutate[0] = std::rand() % length;
   int numUnplaced = occupiedCells(timetable, numRooms, grouptomutate[0]);
@@ -74,7 +74,7 @@ void mutate(Timetable timetable, int extraGroups, int numRooms, int numEvents, b
   }
 
   int* unplaced = new (std::nothrow) int[numUnplaced];
-  if (unplaced == nullptr) exitWithMessage("Sorry, not enough memory to form unplaced in mutate");
+  if (unplaced == nullptr) exitOutOfMemory("unplaced in mutate");
   int next = 0;
   for (int j = 0; j <= extraGroups; j++) {
     for (int room = 0; room < numRooms; room++) {

@@ -1,10 +1,8 @@
 #include "readinputandmakematricies.h"
 
 #include <climits>
-#include <cstdlib>
-#include <iostream>
 #include <new>
-#include <stdexcept>
+#include <string>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -13,20 +11,7 @@
 #include <unistd.h>
 #endif
 
-void exitWithMessage(const std::string& message) {
-  std::cout << message << '\n' << std::flush;
-#ifdef PENDROX_FAILURE_THROWS
-  // Only the reader's fuzz target defines this: it reads many instances in one process, and a
-  // rejected instance must end that instance, not the process.
-  throw std::runtime_error(message);
-#else
-  std::exit(1);
-#endif
-}
-
-void exitOutOfMemory(const char* what) {
-  exitWithMessage(std::string("Sorry, not enough memory to form ") + what);
-}
+#include "failure.h"
 
 namespace {
 
@@ -106,8 +91,7 @@ bool tight(bool** eventRoom, int event, int numRooms) {
   for (int room = 0; room < numRooms && suitable <= 1; room++)
     if (eventRoom[event][room]) suitable++;
   if (suitable == 0) {
-    exitWithMessage("Error - event " + std::to_string(event) +
-                    " has no suitable room: no room has all its features and enough seats");
+    exitEventWithoutRoom(event);
   }
   return suitable == 1;
 }

@@ -8,7 +8,6 @@
 #define PENDROX_READINPUTANDMAKEMATRICIES_H
 
 #include <istream>
-#include <string>
 
 // The instance dimensions and its nine matrices.
 struct Instance {
@@ -44,10 +43,6 @@ unsigned long long matrixBytes(int numEvents, int numRooms, int numFeatures, int
 // The bytes that the matrices may take: the machine's physical memory, or the fixed budget of
 // PENDROX_MEMORY_BUDGET_MIB mebibytes where the build defines it.
 unsigned long long memoryForMatrices();
-
-// Failure exits: each writes one line to standard output and ends the process with status 1.
-[[noreturn]] void exitWithMessage(const std::string& message);
-[[noreturn]] void exitOutOfMemory(const char* what);
 
 // Readers of the instance file. Each reads its own section from the stream, left where the
 // previous reader stopped; a section that ends early or holds a value that is not an integer

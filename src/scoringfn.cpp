@@ -3,8 +3,6 @@
 #include <cmath>
 #include <new>
 
-#include "readinputandmakematricies.h"
-
 namespace {
 
 int occupiedCells(const Timetable timetable, int numRooms, int slot) {
@@ -14,10 +12,8 @@ int occupiedCells(const Timetable timetable, int numRooms, int slot) {
   return count;
 }
 
-int distanceOnWorkingArray(const Timetable timetable, int numRooms, int target,
-                           const char* failureMessage) {
-  int* eventsPerSlot = makeEventsPerSlot(timetable, numRooms);
-  if (eventsPerSlot == nullptr) exitWithMessage(failureMessage);
+int distanceOnWorkingArray(const Timetable timetable, int numRooms, int target, const char* what) {
+  int* eventsPerSlot = makeEventsPerSlot(timetable, numRooms, what);
   const int cols = numSlotsOf(timetable);
   const int sum = sumOfLeastOccupiedSlots(eventsPerSlot, cols, numRooms, cols - target);
   delete[] eventsPerSlot;
@@ -46,16 +42,15 @@ double cost1(const Timetable timetable) {
 double cost2(const Timetable timetable, int numRooms, int target) {
   if (numSlotsOf(timetable) <= target) return 1;
   const int distance =
-      distanceOnWorkingArray(timetable, numRooms, target,
-                             "Sorry, not enough memory to form evsPerSlot in cost2 function ");
+      distanceOnWorkingArray(timetable, numRooms, target, "evsPerSlot in cost2 function ");
   return 1 / (static_cast<double>(distance) + 1);
 }
 
 double cost3(const Timetable timetable, int numRooms, int target) {
   const int cols = numSlotsOf(timetable);
   if (cols <= target) return 1;
-  const int distance = distanceOnWorkingArray(
-      timetable, numRooms, target, "Sorry, not enough memory to form evsPerSlot in cost3 function");
+  const int distance =
+      distanceOnWorkingArray(timetable, numRooms, target, "evsPerSlot in cost3 function");
   return 1 / (static_cast<double>(cols - target) + 1 + distance);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "readinputandmakematricies.h"
+#include "failure.h"
 
 namespace {
 

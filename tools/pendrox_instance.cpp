@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "readinputandmakematricies.h"
 
 namespace {
