@@ -12,7 +12,7 @@
 #include "replacementstrategy.h"
 #include "scoringfn.h"
 
-bool isFeasible(int event, int placeNumber, const Timetable timetable, int numRooms,
+bool isFeasible(int event, int placeNumber, ConstTimetable timetable, int numRooms,
                 bool** eventRoom, bool** eventConflict, int rowLength) {
   const int room = placeNumber / rowLength;
   const int slot = placeNumber % rowLength;
@@ -66,8 +66,8 @@ namespace {
 
 // The cells a level offers: the empty cells of the current columns, then the cells of the new
 // columns, each room by room and slot by slot, numbered room x newLength + slot.
-int* makeCandidatePlaces(const Timetable timetable, int numRooms, int newLength,
-                         int& numEmptyPlaces, int& numCandidates) {
+int* makeCandidatePlaces(ConstTimetable timetable, int numRooms, int newLength, int& numEmptyPlaces,
+                         int& numCandidates) {
   const int cols = numSlotsOf(timetable);
   numEmptyPlaces = 0;
   for (int room = 0; room < numRooms; room++)
@@ -241,14 +241,14 @@ void drawCrossingPoints(int length, int& low, int& high) {
   if (high < low) swap_vals(low, high);
 }
 
-void appendSlots(Timetable child, const Timetable parent, int from, int to, int numRooms) {
+void appendSlots(Timetable child, ConstTimetable parent, int from, int to, int numRooms) {
   for (int room = 0; room < numRooms; room++)
     child[room].insert(child[room].end(), parent[room].begin() + from, parent[room].begin() + to);
 }
 
 // A child of receiver with donor's slots donorStart..donorEnd-1 inserted in front of receiver's
 // slot insertAt, repaired; or, when the draw says so, a plain copy of receiver.
-Timetable makeChild(const Timetable receiver, const Timetable donor, int insertAt, int donorStart,
+Timetable makeChild(ConstTimetable receiver, ConstTimetable donor, int insertAt, int donorStart,
                     int donorEnd, double crossoverRate, int numRooms, int numEvents,
                     bool** eventRoom, bool** eventConflict, const int* totalNumConflict,
                     int numSlots) {
@@ -280,8 +280,8 @@ void crossOver(Timetable* population, int firstParent, int secondParent, int num
                const int* totalNumConflict, int populationSize, int mutationSlotRange, int numSlots,
                double* scores, int costExponent, double crossoverRate, int* distances, int ff,
                int localSearchFactor) {
-  const Timetable parent1 = population[firstParent];
-  const Timetable parent2 = population[secondParent];
+  ConstTimetable parent1 = population[firstParent];
+  ConstTimetable parent2 = population[secondParent];
   int a1 = 0, a2 = 0, b1 = 0, b2 = 0;
   drawCrossingPoints(numSlotsOf(parent1), a1, a2);
   drawCrossingPoints(numSlotsOf(parent2), b1, b2);

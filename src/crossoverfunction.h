@@ -38,7 +38,7 @@ using PlaceChoice = int (*)(const int* slotOfEvent, int chosen, bool** possPlace
 void rebuildWith(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable timetable,
                  int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
                  bool** eventConflict, const int* totalNumConflict, int numSlots);
-bool isFeasible(int event, int placeNumber, const Timetable timetable, int numRooms,
+bool isFeasible(int event, int placeNumber, ConstTimetable timetable, int numRooms,
                 bool** eventRoom, bool** eventConflict, int rowLength);
 int select_ev(const int* numPossPlace, int numUnplaced, const int* unplaced,
               const int* totalNumConflict);

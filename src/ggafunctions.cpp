@@ -17,11 +17,11 @@ void releaseTimetable(Timetable timetable, int numRooms) {
   delete[] timetable;
 }
 
-void copyTimetable(const Timetable source, Timetable destination, int numRooms) {
+void copyTimetable(ConstTimetable source, Timetable destination, int numRooms) {
   for (int room = 0; room < numRooms; room++) destination[room] = source[room];
 }
 
-bool slotUsed(const Timetable timetable, int slot, int numRooms) {
+bool slotUsed(ConstTimetable timetable, int slot, int numRooms) {
   for (int room = 0; room < numRooms; room++)
     if (timetable[room][slot] != -1) return true;
   return false;
@@ -90,7 +90,7 @@ void invert(Timetable timetable, int numRooms) {
   reverseSegment(timetable, numRooms, first, second);
 }
 
-int* makeEventsPerSlot(const Timetable timetable, int numRooms, const char* what) {
+int* makeEventsPerSlot(ConstTimetable timetable, int numRooms, const char* what) {
   const int cols = numSlotsOf(timetable);
   int* eventsPerSlot = new (std::nothrow) int[cols];
   if (eventsPerSlot == nullptr) exitOutOfMemory(what);
@@ -118,7 +118,7 @@ int sumOfLeastOccupiedSlots(const int* eventsPerSlot, int cols, int numRooms, in
   return sum;
 }
 
-int distanceToFeasibility(const Timetable timetable, int numRooms, int target) {
+int distanceToFeasibility(ConstTimetable timetable, int numRooms, int target) {
   const int cols = numSlotsOf(timetable);
   if (cols <= target) return 0;
   int* eventsPerSlot =
@@ -130,7 +130,7 @@ int distanceToFeasibility(const Timetable timetable, int numRooms, int target) {
 
 namespace {
 
-bool reportMissingEvents(const Timetable timetable, int numRooms, int numEvents) {
+bool reportMissingEvents(ConstTimetable timetable, int numRooms, int numEvents) {
   bool* placed = new (std::nothrow) bool[numEvents];
   if (placed == nullptr) exitOutOfMemory("the event flags in checkFeasibilty");
   for (int event = 0; event < numEvents; event++) placed[event] = false;
@@ -149,7 +149,7 @@ bool reportMissingEvents(const Timetable timetable, int numRooms, int numEvents)
   return feasible;
 }
 
-bool reportUnsuitableRooms(const Timetable timetable, int numRooms, bool** eventRoom) {
+bool reportUnsuitableRooms(ConstTimetable timetable, int numRooms, bool** eventRoom) {
   bool feasible = true;
   const int cols = numSlotsOf(timetable);
   for (int slot = 0; slot < cols; slot++) {
@@ -165,7 +165,7 @@ bool reportUnsuitableRooms(const Timetable timetable, int numRooms, bool** event
   return feasible;
 }
 
-bool reportClashes(const Timetable timetable, int numRooms, bool** eventConflict) {
+bool reportClashes(ConstTimetable timetable, int numRooms, bool** eventConflict) {
   bool feasible = true;
   const int cols = numSlotsOf(timetable);
   for (int slot = 0; slot < cols; slot++) {
@@ -186,7 +186,7 @@ bool reportClashes(const Timetable timetable, int numRooms, bool** eventConflict
 
 }  // namespace
 
-bool checkFeasibilty(const Timetable timetable, int numRooms, int numEvents, bool** eventConflict,
+bool checkFeasibilty(ConstTimetable timetable, int numRooms, int numEvents, bool** eventConflict,
                      bool** eventRoom) {
   bool feasible = reportMissingEvents(timetable, numRooms, numEvents);
   feasible = reportUnsuitableRooms(timetable, numRooms, eventRoom) && feasible;

@@ -13,7 +13,7 @@ void removeElement(int* list, int& count, int index) {
   count--;
 }
 
-bool columnIsFeasible(const Timetable timetable, bool** eventConflict, int numRooms, int room,
+bool columnIsFeasible(ConstTimetable timetable, bool** eventConflict, int numRooms, int room,
                       int slot) {
   const int event = timetable[room][slot];
   if (event == -1) return true;
@@ -51,7 +51,7 @@ bool moveIsFeasible(Timetable timetable, int roomA, int slotA, int roomB, int sl
 
 namespace {
 
-int* makeEmptyPlaces(const Timetable timetable, int numRooms, int& numEmptyPlaces) {
+int* makeEmptyPlaces(ConstTimetable timetable, int numRooms, int& numEmptyPlaces) {
   const int length = numSlotsOf(timetable);
   numEmptyPlaces = 0;
   for (int room = 0; room < numRooms; room++)

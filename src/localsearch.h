@@ -16,7 +16,7 @@ void runShuffAndForce(Timetable timetable, int* unplaced, int& numUnplaced, int 
 void removeElement(int* list, int& count, int index);
 
 // Whether the cell is empty or no other room of its slot holds an event conflicting with it.
-bool columnIsFeasible(const Timetable timetable, bool** eventConflict, int numRooms, int room,
+bool columnIsFeasible(ConstTimetable timetable, bool** eventConflict, int numRooms, int room,
                       int slot);
 // Whether swapping cells A and B keeps both rooms suitable and both slots free of conflicts; the
 // timetable is unchanged on return. Both cells empty ends the program.

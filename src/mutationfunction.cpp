@@ -33,7 +33,7 @@ int chooseAnyLeastContendedPlace(const int*, int chosen, bool** possPlace, int n
   return mutation_select_pl(chosen, possPlace, numUnplaced, numCandidates);
 }
 
-int occupiedCells(const Timetable timetable, int numRooms, int slot) {
+int occupiedCells(ConstTimetable timetable, int numRooms, int slot) {
   int count = 0;
   for (int room = 0; room < numRooms; room++)
     if (timetable[room][slot] != -1) count++;

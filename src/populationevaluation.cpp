@@ -2,7 +2,7 @@
 
 #include <climits>
 
-bool checkPopulation(const Timetable* population, const int* distances, int& bestDistance,
+bool checkPopulation(const ConstTimetable* population, const int* distances, int& bestDistance,
                      Timetable& bestTimetable, int populationSize, int numRooms) {
   int min = INT_MAX;
   int best = 0;

@@ -5,14 +5,14 @@
 
 namespace {
 
-int occupiedCells(const Timetable timetable, int numRooms, int slot) {
+int occupiedCells(ConstTimetable timetable, int numRooms, int slot) {
   int count = 0;
   for (int room = 0; room < numRooms; room++)
     if (timetable[room][slot] != -1) count++;
   return count;
 }
 
-int distanceOnWorkingArray(const Timetable timetable, int numRooms, int target, const char* what) {
+int distanceOnWorkingArray(ConstTimetable timetable, int numRooms, int target, const char* what) {
   int* eventsPerSlot = makeEventsPerSlot(timetable, numRooms, what);
   const int cols = numSlotsOf(timetable);
   const int sum = sumOfLeastOccupiedSlots(eventsPerSlot, cols, numRooms, cols - target);
@@ -20,7 +20,7 @@ int distanceOnWorkingArray(const Timetable timetable, int numRooms, int target, 
   return sum;
 }
 
-int sumOfPoweredSlotTotals(const Timetable timetable, int numRooms, const int* values,
+int sumOfPoweredSlotTotals(ConstTimetable timetable, int numRooms, const int* values,
                            int exponent) {
   const int cols = numSlotsOf(timetable);
   int sum = 0;
@@ -35,18 +35,18 @@ int sumOfPoweredSlotTotals(const Timetable timetable, int numRooms, const int* v
 
 }  // namespace
 
-double cost1(const Timetable timetable) {
+double cost1(ConstTimetable timetable) {
   return 1 / (static_cast<double>(numSlotsOf(timetable)) + 1);
 }
 
-double cost2(const Timetable timetable, int numRooms, int target) {
+double cost2(ConstTimetable timetable, int numRooms, int target) {
   if (numSlotsOf(timetable) <= target) return 1;
   const int distance =
       distanceOnWorkingArray(timetable, numRooms, target, "evsPerSlot in cost2 function ");
   return 1 / (static_cast<double>(distance) + 1);
 }
 
-double cost3(const Timetable timetable, int numRooms, int target) {
+double cost3(ConstTimetable timetable, int numRooms, int target) {
   const int cols = numSlotsOf(timetable);
   if (cols <= target) return 1;
   const int distance =
@@ -54,7 +54,7 @@ double cost3(const Timetable timetable, int numRooms, int target) {
   return 1 / (static_cast<double>(cols - target) + 1 + distance);
 }
 
-double cost4(const Timetable timetable, int numRooms, int exponent, int target) {
+double cost4(ConstTimetable timetable, int numRooms, int exponent, int target) {
   const int cols = numSlotsOf(timetable);
   if (cols <= target) return 1;
   double sum = 0;
@@ -65,17 +65,17 @@ double cost4(const Timetable timetable, int numRooms, int exponent, int target) 
   return sum / cols;
 }
 
-double cost5(const Timetable timetable, int numRooms, const int* totalNumConflict, int exponent) {
+double cost5(ConstTimetable timetable, int numRooms, const int* totalNumConflict, int exponent) {
   return sumOfPoweredSlotTotals(timetable, numRooms, totalNumConflict, exponent) /
          static_cast<double>(numSlotsOf(timetable));
 }
 
-double cost6(const Timetable timetable, int numRooms, const int* eventSize, int exponent) {
+double cost6(ConstTimetable timetable, int numRooms, const int* eventSize, int exponent) {
   return sumOfPoweredSlotTotals(timetable, numRooms, eventSize, exponent) /
          static_cast<double>(numSlotsOf(timetable));
 }
 
-double scoreByFf(int ff, const Timetable timetable, int numRooms, int numSlots,
+double scoreByFf(int ff, ConstTimetable timetable, int numRooms, int numSlots,
                  const int* totalNumConflict, const int* eventSize, int costExponent) {
   switch (ff) {
     case 1:

@@ -5,15 +5,15 @@
 
 #include "ggafunctions.h"
 
-double cost1(const Timetable timetable);
-double cost2(const Timetable timetable, int numRooms, int target);
-double cost3(const Timetable timetable, int numRooms, int target);
-double cost4(const Timetable timetable, int numRooms, int exponent, int target);
-double cost5(const Timetable timetable, int numRooms, const int* totalNumConflict, int exponent);
-double cost6(const Timetable timetable, int numRooms, const int* eventSize, int exponent);
+double cost1(ConstTimetable timetable);
+double cost2(ConstTimetable timetable, int numRooms, int target);
+double cost3(ConstTimetable timetable, int numRooms, int target);
+double cost4(ConstTimetable timetable, int numRooms, int exponent, int target);
+double cost5(ConstTimetable timetable, int numRooms, const int* totalNumConflict, int exponent);
+double cost6(ConstTimetable timetable, int numRooms, const int* eventSize, int exponent);
 
 // The score of a timetable by the function that ff selects, with the arguments the run uses.
-double scoreByFf(int ff, const Timetable timetable, int numRooms, int numSlots,
+double scoreByFf(int ff, ConstTimetable timetable, int numRooms, int numSlots,
                  const int* totalNumConflict, const int* eventSize, int costExponent);
 
 #endif  // PENDROX_SCORINGFN_H

@@ -29,7 +29,7 @@ std::string stateViolation(const Evolution& evolution, const RunParameters& para
                            const Instance& instance) {
   const int numRooms = instance.numRooms;
   for (int m = 0; m < parameters.populationSize; m++) {
-    const Timetable member = evolution.population[m];
+    ConstTimetable member = evolution.population[m];
     const std::string violation = timetableViolation(member, instance);
     if (!violation.empty()) return "member " + std::to_string(m) + ": " + violation;
     if (evolution.scores[m] != scoreByFf(parameters.ff, member, numRooms, parameters.numSlots,

@@ -4,11 +4,19 @@
 
 #include <cstdlib>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "test_util.h"
 
 namespace {
+
+// The read-only view: its cells cannot be written, and every timetable converts to it.
+static_assert(!std::is_assignable<decltype(std::declval<ConstTimetable>()[0][0]), int>::value,
+              "a ConstTimetable cell must not be writable");
+static_assert(std::is_convertible<Timetable, ConstTimetable>::value,
+              "a Timetable must pass where a ConstTimetable is read");
 
 // One room whose cells name the slots' old positions 0..cols-1.
 Rows numberedSlots(int cols) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-int eventsInSlot(const Timetable timetable, int numRooms, int slot) {
+int eventsInSlot(ConstTimetable timetable, int numRooms, int slot) {
   int count = 0;
   for (int room = 0; room < numRooms; room++)
     if (timetable[room][slot] != -1) count++;

@@ -121,7 +121,7 @@ Timetable timetableFromRows(const Rows& rows) {
   return timetable;
 }
 
-Rows rowsOf(const Timetable timetable, int numRooms) {
+Rows rowsOf(ConstTimetable timetable, int numRooms) {
   return Rows(timetable, timetable + numRooms);
 }
 
@@ -135,7 +135,7 @@ int* listOf(const std::vector<int>& events) {
   return list;
 }
 
-std::string timetableViolation(const Timetable timetable, const Instance& instance) {
+std::string timetableViolation(ConstTimetable timetable, const Instance& instance) {
   const int numRooms = instance.numRooms;
   const int numSlots = numSlotsOf(timetable);
   std::vector<int> seen(instance.numEvents, 0);

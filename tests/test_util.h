@@ -48,7 +48,7 @@ std::string readFile(const std::string& path);
 
 // Timetables from and to plain rows (one row per room).
 Timetable timetableFromRows(const Rows& rows);
-Rows rowsOf(const Timetable timetable, int numRooms);
+Rows rowsOf(ConstTimetable timetable, int numRooms);
 Timetable emptyTimetable(int numRooms, int numSlots);
 
 // A copy of events in an array made with new[], for the operations that take over their list.
@@ -57,7 +57,7 @@ int* listOf(const std::vector<int>& events);
 // Describes the first broken rule of a complete timetable (every event exactly once, in a room
 // that suits it, no conflicting pair in a slot, no empty slot, rows of equal length); empty when
 // the timetable is valid.
-std::string timetableViolation(const Timetable timetable, const Instance& instance);
+std::string timetableViolation(ConstTimetable timetable, const Instance& instance);
 
 // The number of rand() calls after srand(seed) that lead to nextValue as the following draw, or
 // -1 when it is not reached within limit draws. Used to count the draws an operation made.
