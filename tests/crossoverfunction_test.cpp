@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "initpopgenerator.h"
 #include "scoringfn.h"
 #include "test_util.h"
 
@@ -169,6 +170,171 @@ TEST(Crossover, UpdateClosesThePlaceAndTheSlotForConflictingEvents) {
         << "case " << c.name;
   }
   releaseInstance(instance);
+}
+
+// The bookkeeping of one rebuild level over a damaged timetable, set up as the level does: local
+// places are the empty cells (room by room), then the cells of extraSlots new columns.
+struct LevelState {
+  std::vector<int> candidatePlaces;
+  int newLength = 0;
+  FlagRows possPlace;
+  std::vector<int> numPossPlace;
+  std::vector<int> slotOfEvent;
+};
+LevelState startLevel(ConstTimetable timetable, const Instance& instance,
+                      const std::vector<int>& unplaced, int extraSlots) {
+  const int cols = numSlotsOf(timetable);
+  LevelState level;
+  level.newLength = cols + extraSlots;
+  for (int room = 0; room < instance.numRooms; room++)
+    for (int slot = 0; slot < cols; slot++)
+      if (timetable[room][slot] == -1)
+        level.candidatePlaces.push_back(room * level.newLength + slot);
+  const int numEmpty = static_cast<int>(level.candidatePlaces.size());
+  for (int room = 0; room < instance.numRooms; room++)
+    for (int slot = cols; slot < level.newLength; slot++)
+      level.candidatePlaces.push_back(room * level.newLength + slot);
+  Rows open;
+  for (int event : unplaced) {
+    open.emplace_back();
+    for (int k = 0; k < static_cast<int>(level.candidatePlaces.size()); k++) {
+      const int place = level.candidatePlaces[k];
+      open.back().push_back(k < numEmpty ? isFeasible(event, place, timetable, instance.numRooms,
+                                                      instance.eventRoom, instance.eventConflict,
+                                                      level.newLength)
+                                         : instance.eventRoom[event][place / level.newLength]);
+    }
+    level.numPossPlace.push_back(
+        static_cast<int>(std::count(open.back().begin(), open.back().end(), 1)));
+  }
+  level.possPlace = flagRows(open);
+  level.slotOfEvent.assign(unplaced.size(), -1);
+  return level;
+}
+
+// One placement by the rebuild's choice rules (two draws); returns the chosen local event and
+// sets chosenCandidate.
+int chooseInLevel(LevelState& level, const std::vector<int>& unplaced, const Instance& instance,
+                  int& chosenCandidate) {
+  const int numUnplaced = static_cast<int>(unplaced.size());
+  const int chosen =
+      select_ev(level.numPossPlace.data(), numUnplaced, unplaced.data(), instance.totalNumConflict);
+  chosenCandidate =
+      select_pl(level.slotOfEvent.data(), chosen, level.possPlace.rows.data(), numUnplaced,
+                level.possPlace.numColumns, level.candidatePlaces.data(), level.newLength);
+  level.slotOfEvent[chosen] = level.candidatePlaces[chosenCandidate] % level.newLength;
+  return chosen;
+}
+
+// Small seeded random instances; a member of an initial population loses the events of every
+// cell [room][slot] with (room + slot) % stride == 0, which the level then puts back. The lost
+// events come from many slots, so some conflict and the crowded cases strand events.
+struct RandomCase {
+  const char* name;
+  unsigned seed;
+  int numEvents;
+  int numRooms;
+  int numFeatures;
+  int numStudents;
+  int eventsPerStudent;
+  int stride;
+};
+const RandomCase kRandomCases[] = {
+    {"one room, dense", 1, 60, 1, 0, 30, 6, 3},
+    {"two rooms, features", 2, 70, 2, 3, 40, 5, 4},
+    {"three rooms, sparse", 3, 50, 3, 2, 20, 3, 2},
+    {"four rooms, dense", 4, 80, 4, 4, 60, 8, 3},
+    {"five rooms, few events", 5, 12, 5, 3, 10, 4, 2},
+    {"three rooms, crowded", 6, 150, 3, 0, 120, 8, 2},
+    {"four rooms, crowded", 7, 200, 4, 2, 150, 10, 2},
+    {"four rooms, nearly all conflicting", 8, 60, 4, 0, 100, 20, 2},
+};
+
+// Empties the cells the case names and removes the slots left empty, as crossover does; returns
+// the lost events, ascending.
+std::vector<int> emptyScatteredCells(Timetable timetable, int numRooms, int stride) {
+  std::vector<int> lost;
+  for (int room = 0; room < numRooms; room++) {
+    for (int slot = 0; slot < numSlotsOf(timetable); slot++) {
+      if ((room + slot) % stride != 0 || timetable[room][slot] == -1) continue;
+      lost.push_back(timetable[room][slot]);
+      timetable[room][slot] = -1;
+    }
+  }
+  cleanUpChild(timetable, numRooms);
+  std::sort(lost.begin(), lost.end());
+  return lost;
+}
+
+TEST(Crossover, UpdateKeepsEveryCountEqualToARecountOfItsRow) {
+  for (const RandomCase& c : kRandomCases) {
+    Instance instance = randomInstance(c.seed, c.numEvents, c.numRooms, c.numFeatures,
+                                       c.numStudents, c.eventsPerStudent);
+    Timetable* population = populationFor(instance, 1, c.seed);
+    const std::vector<int> unplaced = emptyScatteredCells(population[0], c.numRooms, c.stride);
+    const int numUnplaced = static_cast<int>(unplaced.size());
+    const int extraSlots =
+        std::max(45 - numSlotsOf(population[0]), (numUnplaced + c.numRooms - 1) / c.numRooms);
+    LevelState level = startLevel(population[0], instance, unplaced, extraSlots);
+    const int numCandidates = level.possPlace.numColumns;
+    int placements = 0;
+    while (evsCanStillBePlaced(level.numPossPlace.data(), numUnplaced)) {
+      int chosenCandidate = 0;
+      const int chosen = chooseInLevel(level, unplaced, instance, chosenCandidate);
+      update_subEvPl(level.possPlace.rows.data(), level.numPossPlace.data(), numCandidates,
+                     level.newLength, numUnplaced, instance.eventConflict, chosen, chosenCandidate,
+                     unplaced.data(), level.candidatePlaces.data());
+      ASSERT_EQ(countViolation(level.possPlace.rows.data(), level.numPossPlace.data(), numUnplaced,
+                               numCandidates),
+                "")
+          << "case " << c.name << ", placement " << placements;
+      placements++;
+    }
+    EXPECT_GT(placements, 0) << "case " << c.name;
+    releasePopulation(population, 1, c.numRooms);
+    releaseInstance(instance);
+  }
+}
+
+// update_subEvPl decrements a count only while it is above 0; updateMatricies_subEvPl does not
+// guard. A cleared place was open, and an open count equals its row's recount (the test above),
+// so every decrement starts from 1 or more and the guard never acts: on the layout both rules
+// share (a level over new columns only, local place k = place number k), they keep identical
+// flags and counts. They differ only on a count already below its recount, as in the "count of
+// 0" case of UpdateClosesThePlaceAndTheSlotForConflictingEvents, which no level reaches.
+TEST(Crossover, UpdateDecrementGuardNeverMattersOnReachableStates) {
+  for (const RandomCase& c : kRandomCases) {
+    Instance instance = randomInstance(c.seed, c.numEvents, c.numRooms, c.numFeatures,
+                                       c.numStudents, c.eventsPerStudent);
+    std::vector<int> unplaced;
+    for (int event = 0; event < c.numEvents; event += 2) unplaced.push_back(event);
+    const int numUnplaced = static_cast<int>(unplaced.size());
+    Timetable noColumns = emptyTimetable(c.numRooms, 0);
+    const int numNewSlots = (numUnplaced + c.numRooms - 1) / c.numRooms;
+    LevelState guarded = startLevel(noColumns, instance, unplaced, numNewSlots);
+    LevelState unguarded = startLevel(noColumns, instance, unplaced, numNewSlots);
+    const int numCandidates = guarded.possPlace.numColumns;
+    std::srand(c.seed);
+    int placements = 0;
+    while (evsCanStillBePlaced(guarded.numPossPlace.data(), numUnplaced)) {
+      int chosenCandidate = 0;
+      const int chosen = chooseInLevel(guarded, unplaced, instance, chosenCandidate);
+      update_subEvPl(guarded.possPlace.rows.data(), guarded.numPossPlace.data(), numCandidates,
+                     numNewSlots, numUnplaced, instance.eventConflict, chosen, chosenCandidate,
+                     unplaced.data(), guarded.candidatePlaces.data());
+      updateMatricies_subEvPl(unguarded.possPlace.rows.data(), unguarded.numPossPlace.data(),
+                              numCandidates, c.numRooms, numNewSlots, numUnplaced,
+                              instance.eventConflict, chosen, chosenCandidate, unplaced.data());
+      ASSERT_EQ(unguarded.numPossPlace, guarded.numPossPlace)
+          << "case " << c.name << ", placement " << placements;
+      ASSERT_EQ(rowsOfFlags(unguarded.possPlace), rowsOfFlags(guarded.possPlace))
+          << "case " << c.name << ", placement " << placements;
+      placements++;
+    }
+    EXPECT_GT(placements, 0) << "case " << c.name;
+    releaseTimetable(noColumns, c.numRooms);
+    releaseInstance(instance);
+  }
 }
 
 TEST(Crossover, RebuildOfAnEmptyListChangesNothingAndDrawsNothing) {

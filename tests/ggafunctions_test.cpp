@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <numeric>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -182,6 +185,55 @@ TEST(Feasibility, DistanceSumsTheLeastOccupiedSlots) {
     Timetable timetable = timetableFromRows(rowsWithCounts(c.counts, 3));
     EXPECT_EQ(distanceToFeasibility(timetable, 3, 45), c.distance) << "case " << c.name;
     releaseTimetable(timetable, 3);
+  }
+}
+
+// The distance by a plain model: sort the counts of the non-empty slots and add the smallest
+// (slots - target) of them.
+int sortAndSumDistance(ConstTimetable timetable, int numRooms, int target) {
+  const int cols = numSlotsOf(timetable);
+  std::vector<int> counts;
+  for (int slot = 0; slot < cols; slot++) {
+    int count = 0;
+    for (int room = 0; room < numRooms; room++) count += timetable[room][slot] != -1;
+    if (count > 0) counts.push_back(count);
+  }
+  std::sort(counts.begin(), counts.end());
+  const int excess = std::max(cols - target, 0);
+  counts.resize(std::min<size_t>(counts.size(), excess));
+  return std::accumulate(counts.begin(), counts.end(), 0);
+}
+
+TEST(Feasibility, DistanceEqualsASortAndSumModel) {
+  struct Case {
+    const char* name;
+    unsigned seed;
+    int numRooms;
+    int minSlots;
+    int maxSlots;
+    int percentFull;  // chance of a cell to hold an event
+  };
+  const Case cases[] = {
+      {"one room, around the target", 1, 1, 40, 50, 70},
+      {"three rooms, half full", 2, 3, 44, 60, 50},
+      {"ten rooms, mostly full", 3, 10, 45, 90, 85},
+      {"ten rooms, nearly empty", 4, 10, 46, 70, 5},
+      {"five rooms, within the target", 5, 5, 1, 45, 60},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 generator(c.seed);
+    for (int trial = 0; trial < 50; trial++) {
+      const int cols = c.minSlots + static_cast<int>(generator() % (c.maxSlots - c.minSlots + 1));
+      Rows rows(c.numRooms, std::vector<int>(cols, -1));
+      for (auto& row : rows)
+        for (int& cell : row)
+          if (static_cast<int>(generator() % 100) < c.percentFull) cell = 0;
+      Timetable timetable = timetableFromRows(rows);
+      EXPECT_EQ(distanceToFeasibility(timetable, c.numRooms, 45),
+                sortAndSumDistance(timetable, c.numRooms, 45))
+          << "case " << c.name << ", trial " << trial;
+      releaseTimetable(timetable, c.numRooms);
+    }
   }
 }
 

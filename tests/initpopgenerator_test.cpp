@@ -66,6 +66,53 @@ TEST(InitialPopulation, PlacingAnEventClosesItsPlaceAndItsSlotToConflicts) {
   releaseInstance(instance);
 }
 
+// Small seeded random instances for the model tests of the bookkeeping: with few rooms and many
+// attendances per student, counts fall to 0 and leftover events appear.
+struct RandomCase {
+  const char* name;
+  unsigned seed;
+  int numEvents;
+  int numRooms;
+  int numFeatures;
+  int numStudents;
+  int eventsPerStudent;
+};
+const RandomCase kRandomCases[] = {
+    {"one room, dense", 1, 60, 1, 0, 30, 6},
+    {"two rooms, features", 2, 70, 2, 3, 40, 5},
+    {"three rooms, sparse", 3, 50, 3, 2, 20, 3},
+    {"four rooms, dense", 4, 80, 4, 4, 60, 8},
+    {"five rooms, few events", 5, 12, 5, 3, 10, 4},
+    {"four rooms, nearly all conflicting", 8, 60, 4, 0, 100, 20},
+};
+
+TEST(InitialPopulation, UpdateKeepsEveryCountEqualToARecountOfItsRow) {
+  for (const RandomCase& c : kRandomCases) {
+    Instance instance = randomInstance(c.seed, c.numEvents, c.numRooms, c.numFeatures,
+                                       c.numStudents, c.eventsPerStudent);
+    const int numPlaces = instance.numPlaces;
+    bool** possPlace = copy_event_place(instance.eventPlace, c.numEvents, numPlaces);
+    int* numPossPlace = make_num_poss_place(instance.eventPlace, c.numEvents, numPlaces);
+    std::vector<int> slotOfEvent(c.numEvents, -1);
+    std::srand(c.seed);
+    int placements = 0;
+    while (evsCanStillBePlaced(numPossPlace, c.numEvents)) {
+      const int event = select_event_subEvPl(numPossPlace, c.numEvents);
+      const int place =
+          select_place_init(event, possPlace, c.numEvents, slotOfEvent.data(), numPlaces, 45);
+      slotOfEvent[event] = place % 45;
+      updateMatricies(possPlace, numPossPlace, numPlaces, c.numRooms, 45, c.numEvents,
+                      instance.eventConflict, event, place);
+      ASSERT_EQ(countViolation(possPlace, numPossPlace, c.numEvents, numPlaces), "")
+          << "case " << c.name << ", placement " << placements;
+      placements++;
+    }
+    freeFlagMatrix(possPlace, c.numEvents);
+    delete[] numPossPlace;
+    releaseInstance(instance);
+  }
+}
+
 TEST(InitialPopulation, EventChoiceTakesTheFewestOpenPlaces) {
   struct Case {
     const char* name;
@@ -137,6 +184,43 @@ TEST(InsertRemainingEvents, ConflictingEventsGetSeparateSlots) {
   EXPECT_EQ(eventsInSlot(timetable, 4, 46), 1);
   releaseTimetable(timetable, 4);
   releaseInstance(instance);
+}
+
+TEST(InsertRemainingEvents, UpdateKeepsEveryCountEqualToARecountOfItsRow) {
+  for (const RandomCase& c : kRandomCases) {
+    Instance instance = randomInstance(c.seed, c.numEvents, c.numRooms, c.numFeatures,
+                                       c.numStudents, c.eventsPerStudent);
+    // One pass over every other event, set up as a pass does.
+    std::vector<int> remaining;
+    for (int event = 0; event < c.numEvents; event += 2) remaining.push_back(event);
+    const int numRemaining = static_cast<int>(remaining.size());
+    const int numNewSlots = (numRemaining + c.numRooms - 1) / c.numRooms;
+    const int passPlaces = c.numRooms * numNewSlots;
+    bool** possPlace = makeFlagMatrix(numRemaining, passPlaces, "possPlace");
+    std::vector<int> numPossPlace(numRemaining, 0);
+    for (int i = 0; i < numRemaining; i++) {
+      for (int q = 0; q < passPlaces; q++) {
+        possPlace[i][q] = instance.eventRoom[remaining[i]][q / numNewSlots];
+        if (possPlace[i][q]) numPossPlace[i]++;
+      }
+    }
+    std::vector<int> slotOfEvent(numRemaining, -1);
+    std::srand(c.seed);
+    int placements = 0;
+    while (evsCanStillBePlaced(numPossPlace.data(), numRemaining)) {
+      const int event = select_event_subEvPl(numPossPlace.data(), numRemaining);
+      const int place = select_place_subEvPl(event, possPlace, numRemaining, passPlaces,
+                                             numNewSlots, slotOfEvent.data());
+      slotOfEvent[event] = place % numNewSlots;
+      updateMatricies_subEvPl(possPlace, numPossPlace.data(), passPlaces, c.numRooms, numNewSlots,
+                              numRemaining, instance.eventConflict, event, place, remaining.data());
+      ASSERT_EQ(countViolation(possPlace, numPossPlace.data(), numRemaining, passPlaces), "")
+          << "case " << c.name << ", placement " << placements;
+      placements++;
+    }
+    freeFlagMatrix(possPlace, numRemaining);
+    releaseInstance(instance);
+  }
 }
 
 TEST(InsertRemainingEvents, AnEmptyListChangesNothingAndDrawsNothing) {

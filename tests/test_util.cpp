@@ -171,6 +171,18 @@ std::string timetableViolation(ConstTimetable timetable, const Instance& instanc
   return "";
 }
 
+std::string countViolation(bool** possPlace, const int* numPossPlace, int numRows, int numColumns) {
+  for (int row = 0; row < numRows; row++) {
+    const int open =
+        static_cast<int>(std::count(possPlace[row], possPlace[row] + numColumns, true));
+    const int expected = numPossPlace[row] == -1 ? 0 : numPossPlace[row];
+    if (open != expected)
+      return "row " + std::to_string(row) + " has count " + std::to_string(numPossPlace[row]) +
+             " and " + std::to_string(open) + " open places";
+  }
+  return "";
+}
+
 int drawsMadeSince(unsigned seed, int nextValue, int limit) {
   std::srand(seed);
   for (int draws = 0; draws < limit; draws++)

@@ -59,6 +59,11 @@ int* listOf(const std::vector<int>& events);
 // the timetable is valid.
 std::string timetableViolation(ConstTimetable timetable, const Instance& instance);
 
+// Describes the first possible-place count that does not match its row of possPlace: an open
+// count must equal the number of open places in the row, and a count of -1 (placed) needs a
+// closed row. Empty when every count matches.
+std::string countViolation(bool** possPlace, const int* numPossPlace, int numRows, int numColumns);
+
 // The number of rand() calls after srand(seed) that lead to nextValue as the following draw, or
 // -1 when it is not reached within limit draws. Used to count the draws an operation made.
 int drawsMadeSince(unsigned seed, int nextValue, int limit = 10000000);
