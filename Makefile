@@ -19,9 +19,26 @@ SANITIZER_ENV := ASAN_OPTIONS=exitcode=66 UBSAN_OPTIONS=exitcode=66:print_stackt
 # The workload never gets down to 45 slots on it: all 100 generations run every operator.
 WORKLOAD_INSTANCE := tests/data/crowded100.ttp
 
-.PHONY: all build run test windows test-windows package test-package clean
+.PHONY: all build run test windows test-windows package test-package clean help
 
 all: build
+
+help:
+	@echo "make build          configure and build everything in $(BUILD_DIR) (Release)"
+	@echo "make run            build, then start pendrox in data/ beside the shipped instance"
+	@echo "make test           build, then run the whole test suite with CTest"
+	@echo "make test-sanitize  the test suite and one full workload under ASan and UBSan"
+	@echo "make memcheck       one full workload under valgrind; every heap block must be freed"
+	@echo "make fuzz           the instance reader's fuzz target for FUZZ_SECONDS ($(FUZZ_SECONDS)) s"
+	@echo "make windows        cross-build the Windows programs in $(WINDOWS_BUILD_DIR)"
+	@echo "make test-windows   the Windows unit and end-to-end tests, under Wine"
+	@echo "make package        the Linux and Windows release archives in $(PACKAGE_DIR)"
+	@echo "make test-package   unpack each archive and run the program from it"
+	@echo "make bench          time the workload and its cost curve (bench/run.sh)"
+	@echo "make cost           the workload's instructions (valgrind) against bench/cost-baseline.txt"
+	@echo "make cost-update    record the current instruction counts as the new baseline"
+	@echo "make test-cost-guard  check that make cost catches one extra distance call per generation"
+	@echo "make clean          remove every build folder"
 
 build:
 	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
