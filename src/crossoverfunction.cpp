@@ -86,7 +86,12 @@ int* makeCandidatePlaces(ConstTimetable timetable, int numRooms, int newLength, 
   return candidatePlaces;
 }
 
-// One level: places what it can and returns the rest, in list order, as a new array.
+const LevelNames kRebuildNames = {"possPlace in rebuild", "the event arrays in rebuild",
+                                  "the leftover list in rebuild"};
+
+}  // namespace
+
+// The steps of a level (initpopgenerator.h).
 int* rebuildLevel(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable timetable,
                   const int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
                   bool** eventConflict, const int* totalNumConflict, int numSlots, int& numLeft) {
@@ -99,76 +104,50 @@ int* rebuildLevel(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable ti
   int* candidatePlaces =
       makeCandidatePlaces(timetable, numRooms, newLength, numEmptyPlaces, numCandidates);
 
-  bool** possPlace = makeFlagMatrix(numUnplaced, numCandidates, "possPlace in rebuild");
-  int* numPossPlace = new (std::nothrow) int[numUnplaced];
-  int* slotOfEvent = new (std::nothrow) int[numUnplaced];
-  int* roomOfEvent = new (std::nothrow) int[numUnplaced];
-  if (numPossPlace == nullptr || slotOfEvent == nullptr || roomOfEvent == nullptr)
-    exitOutOfMemory("the event arrays in rebuild");
-
-  for (int i = 0; i < numUnplaced; i++) {
-    numPossPlace[i] = 0;
-    slotOfEvent[i] = -1;
-    roomOfEvent[i] = -1;
+  // 1. An empty cell is open when the room suits the event and its slot holds no conflict; a cell
+  // of the new columns when the room suits the event.
+  LevelArrays level = openLevel(numUnplaced, numCandidates, kRebuildNames, [=](int i, bool* row) {
+    int open = 0;
     for (int k = 0; k < numEmptyPlaces; k++) {
-      possPlace[i][k] = isFeasible(unplaced[i], candidatePlaces[k], timetable, numRooms, eventRoom,
-                                   eventConflict, newLength);
-      if (possPlace[i][k]) numPossPlace[i]++;
+      row[k] = isFeasible(unplaced[i], candidatePlaces[k], timetable, numRooms, eventRoom,
+                          eventConflict, newLength);
+      if (row[k]) open++;
     }
     for (int k = numEmptyPlaces; k < numCandidates; k++) {
-      possPlace[i][k] = eventRoom[unplaced[i]][candidatePlaces[k] / newLength];
-      if (possPlace[i][k]) numPossPlace[i]++;
+      row[k] = eventRoom[unplaced[i]][candidatePlaces[k] / newLength];
+      if (row[k]) open++;
     }
-  }
+    return open;
+  });
 
+  // 2. The choice loop.
   int placedCount = 0;
-  while (evsCanStillBePlaced(numPossPlace, numUnplaced)) {
-    const int chosen = chooseEvent(numPossPlace, numUnplaced, unplaced, totalNumConflict);
-    const int chosenCandidate = choosePlace(slotOfEvent, chosen, possPlace, numUnplaced,
+  while (evsCanStillBePlaced(level.numPossPlace, numUnplaced)) {
+    const int chosen = chooseEvent(level.numPossPlace, numUnplaced, unplaced, totalNumConflict);
+    const int chosenCandidate = choosePlace(level.slotOfEvent, chosen, level.possPlace, numUnplaced,
                                             numCandidates, candidatePlaces, newLength);
-    slotOfEvent[chosen] = candidatePlaces[chosenCandidate] % newLength;
-    roomOfEvent[chosen] = candidatePlaces[chosenCandidate] / newLength;
-    update_subEvPl(possPlace, numPossPlace, numCandidates, newLength, numUnplaced, eventConflict,
-                   chosen, chosenCandidate, unplaced, candidatePlaces);
+    level.slotOfEvent[chosen] = candidatePlaces[chosenCandidate] % newLength;
+    level.roomOfEvent[chosen] = candidatePlaces[chosenCandidate] / newLength;
+    update_subEvPl(level.possPlace, level.numPossPlace, numCandidates, newLength, numUnplaced,
+                   eventConflict, chosen, chosenCandidate, unplaced, candidatePlaces);
     placedCount++;
   }
-  // The new columns offer every event each room that suits it, free of conflicts.
-  if (placedCount == 0) exitEventWithoutRoom(unplaced[0]);
 
-  for (int room = 0; room < numRooms; room++) timetable[room].resize(newLength, -1);
-  for (int i = 0; i < numUnplaced; i++)
-    if (slotOfEvent[i] != -1) timetable[roomOfEvent[i]][slotOfEvent[i]] = unplaced[i];
-
-  numLeft = numUnplaced - placedCount;
-  int* leftover = new (std::nothrow) int[numLeft];
-  if (leftover == nullptr) exitOutOfMemory("the leftover list in rebuild");
-  int next = 0;
-  for (int i = 0; i < numUnplaced; i++)
-    if (numPossPlace[i] == 0) leftover[next++] = unplaced[i];
-
-  freeFlagMatrix(possPlace, numUnplaced);
+  // 3. Slots are numbered from column 0, new columns included.
+  int* leftover = finishLevel(level, timetable, numRooms, unplaced, numUnplaced, placedCount,
+                              newLength, 0, kRebuildNames, numLeft);
   delete[] candidatePlaces;
-  delete[] slotOfEvent;
-  delete[] roomOfEvent;
-  delete[] numPossPlace;
   return leftover;
 }
-
-}  // namespace
 
 void rebuildWith(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable timetable,
                  int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
                  bool** eventConflict, const int* totalNumConflict, int numSlots) {
-  while (numUnplaced > 0) {
-    int numLeft = 0;
-    int* leftover =
-        rebuildLevel(chooseEvent, choosePlace, timetable, unplaced, numUnplaced, numRooms,
-                     eventRoom, eventConflict, totalNumConflict, numSlots, numLeft);
-    delete[] unplaced;
-    unplaced = leftover;
-    numUnplaced = numLeft;
-  }
-  delete[] unplaced;
+  // 4. The next level, on what this one left.
+  runLevels(unplaced, numUnplaced, [&](const int* list, int count, int& numLeft) {
+    return rebuildLevel(chooseEvent, choosePlace, timetable, list, count, numRooms, eventRoom,
+                        eventConflict, totalNumConflict, numSlots, numLeft);
+  });
 }
 
 void rebuild(Timetable timetable, int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,

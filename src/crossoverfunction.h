@@ -38,6 +38,11 @@ using PlaceChoice = int (*)(const int* slotOfEvent, int chosen, bool** possPlace
 void rebuildWith(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable timetable,
                  int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
                  bool** eventConflict, const int* totalNumConflict, int numSlots);
+// One level of rebuildWith: places what it can and returns the rest, in list order, as a new
+// array of numLeft entries. Draws twice per placed event.
+int* rebuildLevel(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable timetable,
+                  const int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
+                  bool** eventConflict, const int* totalNumConflict, int numSlots, int& numLeft);
 bool isFeasible(int event, int placeNumber, ConstTimetable timetable, int numRooms,
                 bool** eventRoom, bool** eventConflict, int rowLength);
 int select_ev(const int* numPossPlace, int numUnplaced, const int* unplaced,

@@ -132,81 +132,96 @@ int select_place_subEvPl(int event, bool** possPlace, int numRemaining, int pass
       slotOfEvent);
 }
 
+LevelArrays allocateLevel(int numEvents, int numPlaces, const LevelNames& names) {
+  LevelArrays level;
+  level.possPlace = makeFlagMatrix(numEvents, numPlaces, names.possPlace);
+  level.numPossPlace = new (std::nothrow) int[numEvents];
+  level.slotOfEvent = new (std::nothrow) int[numEvents];
+  level.roomOfEvent = new (std::nothrow) int[numEvents];
+  if (level.numPossPlace == nullptr || level.slotOfEvent == nullptr || level.roomOfEvent == nullptr)
+    exitOutOfMemory(names.eventArrays);
+  return level;
+}
+
+int* finishLevel(LevelArrays level, Timetable timetable, int numRooms, const int* list,
+                 int numEvents, int placedCount, int newLength, int firstColumn,
+                 const LevelNames& names, int& numLeft) {
+  // Every level offers each event new columns, free of conflicts, in every room that suits it.
+  if (placedCount == 0) exitEventWithoutRoom(list[0]);
+
+  for (int room = 0; room < numRooms; room++) timetable[room].resize(newLength, -1);
+  for (int i = 0; i < numEvents; i++)
+    if (level.slotOfEvent[i] != -1)
+      timetable[level.roomOfEvent[i]][firstColumn + level.slotOfEvent[i]] = list[i];
+
+  numLeft = numEvents - placedCount;
+  int* leftover = new (std::nothrow) int[numLeft];
+  if (leftover == nullptr) exitOutOfMemory(names.leftover);
+  int next = 0;
+  for (int i = 0; i < numEvents; i++)
+    if (level.numPossPlace[i] == 0) leftover[next++] = list[i];
+
+  freeFlagMatrix(level.possPlace, numEvents);
+  delete[] level.slotOfEvent;
+  delete[] level.roomOfEvent;
+  delete[] level.numPossPlace;
+  return leftover;
+}
+
 namespace {
 
-// One insertion pass over new slots firstNewSlot.. of the timetable. Returns the events it could
-// not place, in the order of remainingEvents, as a new array of numLeft entries.
+const LevelNames kPassNames = {"possPlace in insertRemainingEvents",
+                               "the event arrays in insertRemainingEvents",
+                               "the leftover list in insertRemainingEvents"};
+
+// One insertion pass over new slots firstNewSlot.. of the timetable, by the steps of a level.
+// Returns the events it could not place, in the order of remainingEvents, as a new array of
+// numLeft entries.
 int* runInsertionPass(Timetable timetable, const int* remainingEvents, int numRemaining,
                       int numRooms, bool** eventRoom, bool** eventConflict, int firstNewSlot,
                       int& numLeft) {
   const int numNewSlots = static_cast<int>(std::ceil(static_cast<double>(numRemaining) / numRooms));
   const int passPlaces = numRooms * numNewSlots;
 
-  bool** possPlace = makeFlagMatrix(numRemaining, passPlaces, "possPlace in insertRemainingEvents");
-  int* numPossPlace = new (std::nothrow) int[numRemaining];
-  int* slotOfEvent = new (std::nothrow) int[numRemaining];
-  int* roomOfEvent = new (std::nothrow) int[numRemaining];
-  if (numPossPlace == nullptr || slotOfEvent == nullptr || roomOfEvent == nullptr)
-    exitOutOfMemory("the event arrays in insertRemainingEvents");
-
-  for (int i = 0; i < numRemaining; i++) {
-    numPossPlace[i] = 0;
-    slotOfEvent[i] = -1;
-    roomOfEvent[i] = -1;
+  // 1. Every place of the pass is free: an event may take it in any room that suits it.
+  LevelArrays pass = openLevel(numRemaining, passPlaces, kPassNames, [=](int i, bool* row) {
+    int open = 0;
     for (int q = 0; q < passPlaces; q++) {
-      possPlace[i][q] = eventRoom[remainingEvents[i]][q / numNewSlots];
-      if (possPlace[i][q]) numPossPlace[i]++;
+      row[q] = eventRoom[remainingEvents[i]][q / numNewSlots];
+      if (row[q]) open++;
     }
-  }
+    return open;
+  });
 
+  // 2. The choice loop.
   int numPlaced = 0;
-  while (evsCanStillBePlaced(numPossPlace, numRemaining)) {
-    const int event = select_event_subEvPl(numPossPlace, numRemaining);
-    const int place =
-        select_place_subEvPl(event, possPlace, numRemaining, passPlaces, numNewSlots, slotOfEvent);
-    slotOfEvent[event] = place % numNewSlots;
-    roomOfEvent[event] = place / numNewSlots;
-    updateMatricies_subEvPl(possPlace, numPossPlace, passPlaces, numRooms, numNewSlots,
+  while (evsCanStillBePlaced(pass.numPossPlace, numRemaining)) {
+    const int event = select_event_subEvPl(pass.numPossPlace, numRemaining);
+    const int place = select_place_subEvPl(event, pass.possPlace, numRemaining, passPlaces,
+                                           numNewSlots, pass.slotOfEvent);
+    pass.slotOfEvent[event] = place % numNewSlots;
+    pass.roomOfEvent[event] = place / numNewSlots;
+    updateMatricies_subEvPl(pass.possPlace, pass.numPossPlace, passPlaces, numRooms, numNewSlots,
                             numRemaining, eventConflict, event, place, remainingEvents);
     numPlaced++;
   }
-  // With every slot of the pass free, only an event without a suitable room finds no place.
-  if (numPlaced == 0) exitEventWithoutRoom(remainingEvents[0]);
 
-  for (int room = 0; room < numRooms; room++)
-    timetable[room].resize(firstNewSlot + numNewSlots, -1);
-  for (int i = 0; i < numRemaining; i++)
-    if (slotOfEvent[i] != -1)
-      timetable[roomOfEvent[i]][firstNewSlot + slotOfEvent[i]] = remainingEvents[i];
-
-  numLeft = numRemaining - numPlaced;
-  int* leftover = new (std::nothrow) int[numLeft];
-  if (leftover == nullptr) exitOutOfMemory("the leftover list in insertRemainingEvents");
-  int next = 0;
-  for (int i = 0; i < numRemaining; i++)
-    if (numPossPlace[i] == 0) leftover[next++] = remainingEvents[i];
-
-  freeFlagMatrix(possPlace, numRemaining);
-  delete[] slotOfEvent;
-  delete[] roomOfEvent;
-  delete[] numPossPlace;
-  return leftover;
+  // 3. The pass's slots are appended after the current ones.
+  return finishLevel(pass, timetable, numRooms, remainingEvents, numRemaining, numPlaced,
+                     firstNewSlot + numNewSlots, firstNewSlot, kPassNames, numLeft);
 }
 
 }  // namespace
 
 void insertRemainingEvents(Timetable timetable, int* remainingEvents, int numRemaining,
                            int numRooms, bool** eventRoom, bool** eventConflict, int firstNewSlot) {
-  while (numRemaining > 0) {
-    int numLeft = 0;
-    int* leftover = runInsertionPass(timetable, remainingEvents, numRemaining, numRooms, eventRoom,
-                                     eventConflict, firstNewSlot, numLeft);
-    delete[] remainingEvents;
+  // 4. Each pass starts its slots where the previous one ended.
+  runLevels(remainingEvents, numRemaining, [&](const int* list, int count, int& numLeft) {
+    int* leftover = runInsertionPass(timetable, list, count, numRooms, eventRoom, eventConflict,
+                                     firstNewSlot, numLeft);
     firstNewSlot = numSlotsOf(timetable);
-    remainingEvents = leftover;
-    numRemaining = numLeft;
-  }
-  delete[] remainingEvents;
+    return leftover;
+  });
 }
 
 namespace {

@@ -40,6 +40,41 @@ int select_place_init(int event, bool** possPlace, int numEvents, const int* slo
 void updateMatricies(bool** possPlace, int* numPossPlace, int numPlaces, int numRooms, int numSlots,
                      int numEvents, bool** eventConflict, int event, int place);
 
+// The skeleton of a level, shared by the insertion passes and the rebuild levels. Local event i
+// stands for list[i]; the level numbers its own local places. Its steps, of which only step 2
+// draws:
+//   1. openLevel allocates the working arrays; for each local event in order, its slot and room
+//      are -1 and its count is what openRow(i, row) returns after filling the event's row of
+//      possPlace.
+//   2. The level's own choice loop: per placement, the event (one draw), its place (one draw),
+//      the bookkeeping.
+//   3. finishLevel stops the program when nothing was placed (only an event without a suitable
+//      room can cause it), widens every row to newLength cells with -1, writes each placed event
+//      at its room and column firstColumn + its slot, returns the events whose count is 0 (in list
+//      order, numLeft of them) as a new array, and releases the working arrays.
+//   4. runLevels runs the next level on that list, until a level receives none; it releases every
+//      list it is given.
+struct LevelArrays {
+  bool** possPlace;
+  int* numPossPlace;
+  int* slotOfEvent;
+  int* roomOfEvent;
+};
+// What the out-of-memory messages of a level name.
+struct LevelNames {
+  const char* possPlace;
+  const char* eventArrays;
+  const char* leftover;
+};
+LevelArrays allocateLevel(int numEvents, int numPlaces, const LevelNames& names);
+template <typename OpenRow>
+LevelArrays openLevel(int numEvents, int numPlaces, const LevelNames& names, OpenRow openRow);
+int* finishLevel(LevelArrays level, Timetable timetable, int numRooms, const int* list,
+                 int numEvents, int placedCount, int newLength, int firstColumn,
+                 const LevelNames& names, int& numLeft);
+template <typename RunLevel>
+void runLevels(int* list, int count, RunLevel runLevel);
+
 // Insertion passes: each opens ceil(numRemaining / numRooms) slots at column firstNewSlot and
 // places what it can there; the rest goes to the next pass. Takes over remainingEvents.
 void insertRemainingEvents(Timetable timetable, int* remainingEvents, int numRemaining,
@@ -49,5 +84,30 @@ int select_place_subEvPl(int event, bool** possPlace, int numRemaining, int pass
 void updateMatricies_subEvPl(bool** possPlace, int* numPossPlace, int passPlaces, int numRooms,
                              int numNewSlots, int numRemaining, bool** eventConflict, int event,
                              int place, const int* remainingEvents);
+
+// Template definitions: steps 1 and 4 of a level.
+
+template <typename OpenRow>
+LevelArrays openLevel(int numEvents, int numPlaces, const LevelNames& names, OpenRow openRow) {
+  LevelArrays level = allocateLevel(numEvents, numPlaces, names);
+  for (int i = 0; i < numEvents; i++) {
+    level.slotOfEvent[i] = -1;
+    level.roomOfEvent[i] = -1;
+    level.numPossPlace[i] = openRow(i, level.possPlace[i]);
+  }
+  return level;
+}
+
+template <typename RunLevel>
+void runLevels(int* list, int count, RunLevel runLevel) {
+  while (count > 0) {
+    int numLeft = 0;
+    int* leftover = runLevel(list, count, numLeft);
+    delete[] list;
+    list = leftover;
+    count = numLeft;
+  }
+  delete[] list;
+}
 
 #endif  // PENDROX_INITPOPGENERATOR_H
