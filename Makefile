@@ -4,8 +4,11 @@ GENERATOR ?= Ninja
 CMAKE_FLAGS ?=
 JOBS ?= 2
 WINDOWS_BUILD_DIR ?= build-windows
-PACKAGE_DIR ?= build-package
+AARCH64_BUILD_DIR ?= build-aarch64
+RELEASE_DIR ?= build-release
+RELEASE_WORK_DIR ?= build-release-work
 WINDOWS_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64.cmake
+AARCH64_TOOLCHAIN := $(CURDIR)/cmake/aarch64-linux-gnu.cmake
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
@@ -14,7 +17,8 @@ SANITIZER_ENV := ASAN_OPTIONS=exitcode=66 UBSAN_OPTIONS=exitcode=66:print_stackt
 # The workload never gets down to 45 slots on it: all 100 generations run every operator.
 WORKLOAD_INSTANCE := tests/data/crowded100.ttp
 
-.PHONY: all build run test windows test-windows package test-package clean
+.PHONY: all build run test windows test-windows aarch64 test-aarch64 release package test-release \
+  test-package test-reproducible clean
 
 all: build
 
@@ -67,20 +71,35 @@ windows:
 test-windows: windows
 	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The release archives for Linux and Windows, in $(PACKAGE_DIR).
-package:
-	cmake -S . -B $(PACKAGE_DIR)/linux -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
-	  -DPENDROX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(PACKAGE_DIR)/linux -j $(JOBS)
-	cpack --config $(PACKAGE_DIR)/linux/CPackConfig.cmake -B $(PACKAGE_DIR)
-	cmake -S . -B $(PACKAGE_DIR)/windows -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) -DPENDROX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(PACKAGE_DIR)/windows -j $(JOBS)
-	cpack --config $(PACKAGE_DIR)/windows/CPackConfig.cmake -B $(PACKAGE_DIR)
+# The 64-bit ARM Linux programs, cross-built like the release ones (static); the whole Linux test
+# suite runs them under qemu-aarch64.
+aarch64:
+	cmake -S . -B $(AARCH64_BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(AARCH64_TOOLCHAIN) -DPENDROX_RELEASE=ON $(CMAKE_FLAGS)
+	cmake --build $(AARCH64_BUILD_DIR) -j $(JOBS)
 
-# Unpacks each archive into a temporary folder and runs the program there.
-test-package: package
-	bash tests/release/package_test.sh $(PACKAGE_DIR)
+test-aarch64: aarch64
+	cd $(AARCH64_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Every release archive and SHA256SUMS in $(RELEASE_DIR), built reproducibly (packaging/release.sh;
+# the builds are in $(RELEASE_WORK_DIR)). `make package` is the same target.
+release:
+	GENERATOR="$(GENERATOR)" JOBS="$(JOBS)" CMAKE_FLAGS="$(CMAKE_FLAGS)" \
+	  bash packaging/release.sh $(RELEASE_DIR) $(RELEASE_WORK_DIR)
+
+package: release
+
+# Checks the archives and SHA256SUMS, unpacks each archive into a temporary folder and runs the
+# programs there (tests/release/package_test.sh).
+test-release: release
+	bash tests/release/package_test.sh $(RELEASE_DIR)
+
+test-package: test-release
+
+# Builds the release twice from clean clones of the commit in two folders and compares the bytes.
+test-reproducible:
+	GENERATOR="$(GENERATOR)" JOBS="$(JOBS)" CMAKE_FLAGS="$(CMAKE_FLAGS)" \
+	  bash tests/release/reproducible_test.sh
 
 # Times the workload on the shipped instance and its cost curve (bench/run.sh; needs GNU time).
 .PHONY: bench
@@ -88,4 +107,5 @@ bench: build
 	BUILD_DIR=$(BUILD_DIR) bash bench/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(PACKAGE_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(AARCH64_BUILD_DIR) $(RELEASE_DIR) $(RELEASE_WORK_DIR) \
+	  $(SANITIZE_DIR) $(FUZZ_DIR)
