@@ -17,15 +17,15 @@ if(WIN32)
   set(PENDROX_SYSTEM "Windows (${pendrox_processor})")
   set(PENDROX_PROGRAM pendrox.exe)
   set(PENDROX_TRACE_PROGRAM pendrox-trace.exe)
+  set(PENDROX_VERIFY_COMMAND "pendrox-trace.exe --verify")
   set(PENDROX_HOW_TO_START
       "Double-click pendrox.exe, or open a Command Prompt in this folder and type pendrox.exe")
-  set(PENDROX_HOW_TO_VERIFY
-      "Open a Command Prompt in this folder and type:\n       pendrox-trace.exe --verify")
-  set(PENDROX_HOW_TO_CHECK
-      "Open a Command Prompt in the folder that holds the downloaded archive and type:\n       \
-certutil -hashfile pendrox-${PROJECT_VERSION}-windows-${pendrox_processor}.zip SHA256\n     \
-The long number that certutil prints must be the one on the archive's line in SHA256SUMS\n     \
-(certutil may print it in groups or in capitals; the digits must be the same).")
+  set(PENDROX_SHELL "a Command Prompt")
+  set(PENDROX_CHECK_WHERE "in the folder that holds the downloaded archive")
+  set(PENDROX_CHECK_COMMAND
+      "certutil -hashfile pendrox-${PROJECT_VERSION}-windows-${pendrox_processor}.zip SHA256")
+  set(PENDROX_CHECK_RESULT
+      "The number it prints must be the one on the archive's line in SHA256SUMS.")
   set(PENDROX_FACTOR 13)
   set(pendrox_newline WIN32)
 else()
@@ -34,13 +34,12 @@ else()
   set(PENDROX_SYSTEM "Linux (${pendrox_processor})")
   set(PENDROX_PROGRAM pendrox)
   set(PENDROX_TRACE_PROGRAM pendrox-trace)
+  set(PENDROX_VERIFY_COMMAND "./pendrox-trace --verify")
   set(PENDROX_HOW_TO_START "Open a terminal in this folder and type ./pendrox")
-  set(PENDROX_HOW_TO_VERIFY
-      "Open a terminal in this folder and type:\n       ./pendrox-trace --verify")
-  set(PENDROX_HOW_TO_CHECK
-      "Put SHA256SUMS beside the downloaded archive, open a terminal in that folder and \
-type:\n       sha256sum -c --ignore-missing SHA256SUMS\n     \
-It must print the archive's name followed by OK.")
+  set(PENDROX_SHELL "a terminal")
+  set(PENDROX_CHECK_WHERE "in the folder that holds the downloaded archive and SHA256SUMS")
+  set(PENDROX_CHECK_COMMAND "sha256sum -c --ignore-missing SHA256SUMS")
+  set(PENDROX_CHECK_RESULT "It must print the archive's name followed by OK.")
   set(PENDROX_FACTOR 12)
   set(pendrox_newline UNIX)
 endif()

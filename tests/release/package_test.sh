@@ -59,7 +59,8 @@ check_contents() {
   local name listed expected
   name=$(basename "$2")
   listed=$(cd "$2/.." && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-  expected="./$name/README.txt ./$name/benchmarkinput.ttp ./$name/$3 ./$name/$4 "
+  expected=$(printf './%s/%s\n' "$name" README.txt benchmarkinput.ttp "$3" "$4" | LC_ALL=C sort |
+    tr '\n' ' ')
   if [[ $listed == "$expected" ]]; then
     pass "$1: holds $3, $4, benchmarkinput.ttp and README.txt"
   else
@@ -82,6 +83,7 @@ check_tar_entries() {
 -rw-r--r-- 0/0 $folder/benchmarkinput.ttp
 -rwxr-xr-x 0/0 $folder/$3
 -rwxr-xr-x 0/0 $folder/$4"
+  expected=$(LC_ALL=C sort -k 3 <<< "$expected")
   if [[ $listing == "$expected" ]]; then
     pass "$1: entries in name order, owned by 0:0, modes 755 and 644"
   else
@@ -152,15 +154,16 @@ check_trace() {
 }
 
 # check_in_empty_root NAME PROGRAM_FILE: PROGRAM_FILE runs in a root filesystem that holds only
-# itself and an instance, which takes a few seconds: no library, no /etc, /dev or /proc. The
-# chroot needs root, or else a user namespace that maps the caller to root.
+# itself and an instance (an 80-event clique: about 5 seconds), without any library, /etc, /dev
+# or /proc, and reports at least one second. The chroot needs root, or else a user namespace
+# that maps the caller to root.
 check_in_empty_root() {
   local folder empty_root held
   folder=$(new_folder "")
   empty_root=$folder/root
   mkdir "$empty_root"
   cp "$2" "$empty_root/pendrox"
-  clique_instance > "$empty_root/benchmarkinput.ttp"
+  clique_instance 80 > "$empty_root/benchmarkinput.ttp"
   held=$(ls -A "$empty_root" | tr '\n' ' ')
   if [[ $held != "benchmarkinput.ttp pendrox " ]]; then
     fail "$1: the root holds $held"
@@ -204,12 +207,13 @@ if check_package "$linux_x86_64" pendrox pendrox-trace "sha256sum -c"; then
   check_trace "$linux_x86_64: pendrox-trace" easy150
   PROGRAM=("$unpacked/pendrox")
   check_full_run "$linux_x86_64: a full run on the shipped instance" "$unpacked" $'y\n\n' 0
-  check_in_empty_root "$linux_x86_64: pendrox in an empty root filesystem, 250-event clique" \
+  check_in_empty_root "$linux_x86_64: pendrox in an empty root filesystem, 80-event clique" \
     "$unpacked/pendrox"
 fi
 
 # Linux aarch64, under qemu-aarch64 without -L: a static program needs no ARM library. The
-# dialogue runs on the 250-event clique (the shipped instance takes minutes under qemu).
+# dialogue runs on the tiny instance: under qemu the workload runs 15 to 20 times slower, and the
+# cross build's test suite (make test-aarch64) runs the goldens.
 if check_package "$linux_aarch64" pendrox pendrox-trace "sha256sum -c"; then
   check_static "$linux_aarch64: pendrox" "$unpacked/pendrox" AArch64
   check_static "$linux_aarch64: pendrox-trace" "$unpacked/pendrox-trace" AArch64
@@ -218,8 +222,9 @@ if check_package "$linux_aarch64" pendrox pendrox-trace "sha256sum -c"; then
   PROGRAM=(qemu-aarch64 "$unpacked/pendrox")
   check_usage "$linux_aarch64: under qemu, an argument gives the banner, then the usage line" $'y\n'
   check_refused "$linux_aarch64: under qemu, the answer n is refused" $'n\n'
-  check_full_run "$linux_aarch64: under qemu, a full run on the 250-event clique" \
-    "$(new_folder "$(clique_instance)")" $'y\n\n' "$FACTOR"
+  check_missing_file "$linux_aarch64: under qemu, no benchmarkinput.ttp in the folder" $'y\n'
+  check_full_run "$linux_aarch64: under qemu, a full run on the tiny instance" \
+    "$(new_folder "$TINY_INSTANCE")" $'y\n\n' 0
 fi
 
 # Windows x86_64, under Wine: a full run on the shipped instance.
