@@ -59,7 +59,7 @@ check_contents() {
   local name listed expected
   name=$(basename "$2")
   listed=$(cd "$2/.." && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-  expected=$(printf './%s/%s\n' "$name" README.txt benchmarkinput.ttp "$3" "$4" | LC_ALL=C sort |
+  expected=$(printf "./$name/%s\n" README.txt benchmarkinput.ttp "$3" "$4" | LC_ALL=C sort |
     tr '\n' ' ')
   if [[ $listed == "$expected" ]]; then
     pass "$1: holds $3, $4, benchmarkinput.ttp and README.txt"
