@@ -1,6 +1,8 @@
 # Convenience targets; each one configures what it needs, so they work on a fresh clone.
 BUILD_DIR ?= build
-GENERATOR ?= Ninja
+# Ninja where it is installed, else CMake's default generator here (Unix Makefiles; the backslash
+# keeps the name one word in the commands below).
+GENERATOR ?= $(if $(shell command -v ninja),Ninja,Unix\ Makefiles)
 CMAKE_FLAGS ?=
 JOBS ?= 2
 WINDOWS_BUILD_DIR ?= build-windows
@@ -12,6 +14,9 @@ AARCH64_TOOLCHAIN := $(CURDIR)/cmake/aarch64-linux-gnu.cmake
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
+# The fuzz target's reader may take 1 MiB of matrices (tests/fuzz/CMakeLists.txt), so a single
+# allocation above 128 MB is a finding; the resident limit stands above the build's own footprint.
+FUZZ_RSS_LIMIT_MB ?= 1024
 # A sanitizer report ends a program with status 66, so it never passes for the status 1 of a failure.
 SANITIZER_ENV := ASAN_OPTIONS=exitcode=66 UBSAN_OPTIONS=exitcode=66:print_stacktrace=1
 # The workload never gets down to 45 slots on it: all 100 generations run every operator.
@@ -59,7 +64,8 @@ fuzz:
 	cmake --build $(FUZZ_DIR) --target pendrox-fuzz-reader -j $(JOBS)
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
 	$(FUZZ_DIR)/tests/fuzz/pendrox-fuzz-reader -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
-	  -timeout=10 -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/findings/ \
+	  -timeout=10 -malloc_limit_mb=128 -rss_limit_mb=$(FUZZ_RSS_LIMIT_MB) -print_final_stats=1 \
+	  -artifact_prefix=$(FUZZ_DIR)/findings/ \
 	  $(FUZZ_DIR)/corpus tests/fuzz/corpus
 
 # The Windows programs (.exe), cross-built with mingw-w64; their tests run under Wine.
@@ -109,3 +115,22 @@ bench: build
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(AARCH64_BUILD_DIR) $(RELEASE_DIR) $(RELEASE_WORK_DIR) \
 	  $(SANITIZE_DIR) $(FUZZ_DIR)
+
+
+# The workload's cost in instructions (bench/cost.sh, needs valgrind): make cost compares it with
+# bench/cost-baseline.txt and fails when it moved; make cost-update rewrites the baseline;
+# make test-cost-guard checks that the comparison catches one extra distanceToFeasibility call
+# per generation and passes a change of comments only.
+.PHONY: cost cost-update cost-build test-cost-guard
+cost-build:
+	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) --target pendrox-trace -j $(JOBS)
+
+cost: cost-build
+	BUILD_DIR=$(BUILD_DIR) COST_REQUIRE_BASELINE=$(COST_REQUIRE_BASELINE) bash bench/cost.sh
+
+cost-update: cost-build
+	BUILD_DIR=$(BUILD_DIR) bash bench/cost.sh --update
+
+test-cost-guard: cost-build
+	BUILD_DIR=$(BUILD_DIR) bash tests/reliability/cost_guard.sh

@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -160,29 +161,55 @@ void runWorkload(const RunParameters& parameters) {
   releaseInstance(instance);
 }
 
+ClockReading readSystemClock() {
+  return {std::time(nullptr), std::chrono::steady_clock::now().time_since_epoch()};
+}
+
 namespace {
 
+// Standard output failed (closed, or a full disk behind it): the user cannot see the dialogue or
+// the result, so standard error says so.
+int reportLostOutput() {
+  std::cerr << "Error - the result could not be written" << std::endl;
+  return 1;
+}
+
 bool userConfirms() {
-  std::cout << "Do you want to benchmark your machine now? (y, n) >> ";
   char answer = 0;
   if (!(std::cin >> answer)) return false;
   return answer == 'y' || answer == 'Y';
 }
 
+// The wall-clock difference in whole seconds, unless the monotonic clock saw more than two
+// seconds more or less: then the wall clock was set during the run, and the monotonic whole
+// seconds are the elapsed time.
+int elapsedSeconds(const ClockReading& start, const ClockReading& end) {
+  const auto wallSeconds = end.wallSeconds - start.wallSeconds;
+  const auto monotonic = end.monotonic - start.monotonic;
+  const double monotonicSeconds = std::chrono::duration<double>(monotonic).count();
+  if (std::fabs(static_cast<double>(wallSeconds) - monotonicSeconds) <= 2.0)
+    return static_cast<int>(wallSeconds);
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(monotonic).count());
+}
+
 }  // namespace
 
-int runBenchmark(int argc) {
+int runBenchmark(int argc, ReadClock readClock) {
   for (const char* text : kBanner) std::cout << text;
+  if (!std::cout) return reportLostOutput();
   if (argc > 1) {
     std::cout << "USAGE: pendrox\n";
     return 1;
   }
+  std::cout << "Do you want to benchmark your machine now? (y, n) >> " << std::flush;
+  if (!std::cout) return reportLostOutput();
   if (!userConfirms()) {
     std::cout << "You did not press 'y' or 'Y'. Exiting...\n";
     return 1;
   }
   std::cout << "\nYour machine is now being benchmarked. Please wait..." << std::endl;
-  const std::time_t start = std::time(nullptr);
+  if (!std::cout) return reportLostOutput();
+  const ClockReading start = readClock();
 
   const RunParameters parameters = makeRunParameters();
   if (parameters.ff == 0) {
@@ -192,11 +219,12 @@ int runBenchmark(int argc) {
   std::srand(parameters.randomSeed);
   runWorkload(parameters);
 
-  const std::time_t end = std::time(nullptr);
-  const int allowedSeconds = static_cast<int>(end - start) * parameters.allowedTimeFactor;
+  const ClockReading end = readClock();
+  const int allowedSeconds = elapsedSeconds(start, end) * parameters.allowedTimeFactor;
   std::cout << "\nBenchmarking finished.\n\nYou are allowed to run your algorithm for "
             << allowedSeconds << " seconds on this machine\n";
   std::cout << "Press enter to continue..." << std::flush;
+  if (!std::cout) return reportLostOutput();
   std::cin.get();
   std::cin.get();
   return 0;

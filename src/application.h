@@ -5,6 +5,9 @@
 #ifndef PENDROX_APPLICATION_H
 #define PENDROX_APPLICATION_H
 
+#include <chrono>
+#include <ctime>
+
 #include "ggafunctions.h"
 #include "readinputandmakematricies.h"
 
@@ -59,7 +62,18 @@ void runEvolution(const RunParameters& parameters, const Instance& instance);
 // The timed workload: read benchmarkinput.ttp, run the evolution, release everything.
 void runWorkload(const RunParameters& parameters);
 
-// The whole program: dialogue, timed workload, report. Returns the exit status.
-int runBenchmark(int argc);
+// One reading of the clocks that time the workload: wall-clock seconds, of which the report is
+// made, and a monotonic reading, which shows whether the wall clock was set during the run.
+struct ClockReading {
+  std::time_t wallSeconds;
+  std::chrono::steady_clock::duration monotonic;
+};
+using ReadClock = ClockReading (*)();
+// time() and std::chrono::steady_clock.
+ClockReading readSystemClock();
+
+// The whole program: dialogue, timed workload, report; readClock takes the two time points.
+// Returns the exit status: 1 after a refusal, a failure or output that could not be written.
+int runBenchmark(int argc, ReadClock readClock);
 
 #endif  // PENDROX_APPLICATION_H

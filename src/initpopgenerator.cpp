@@ -1,5 +1,6 @@
 #include "initpopgenerator.h"
 
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -30,9 +31,11 @@ bool evsCanStillBePlaced(const int* counts, int n) {
   return false;
 }
 
+// Both scans start from the largest int: a count of open places reaches rooms x 45, so any
+// smaller start could leave the list empty while events can still be placed.
 std::list<int> eventsWithFewestPlaces(const int* counts, int n) {
   std::list<int> candidates;
-  int best = 999999;
+  int best = INT_MAX;
   for (int i = 0; i < n; i++) {
     if (counts[i] == -1 || counts[i] == 0) continue;
     if (counts[i] < best) {
@@ -48,7 +51,7 @@ std::list<int> eventsWithFewestPlaces(const int* counts, int n) {
 
 std::list<int> leastContendedPlaces(bool** possPlace, int event, int numEvents, int numPlaces) {
   std::list<int> candidates;
-  int best = 999999;
+  int best = INT_MAX;
   for (int place = 0; place < numPlaces; place++) {
     if (!possPlace[event][place]) continue;
     int contention = 0;

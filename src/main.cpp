@@ -7,7 +7,7 @@
 
 int main(int argc, char** /*argv*/) {
   try {
-    return runBenchmark(argc);
+    return runBenchmark(argc, readSystemClock);
   } catch (const std::bad_alloc&) {
     std::cout << "Sorry, not enough memory to run the benchmark" << std::endl;
   } catch (const std::exception& error) {

@@ -1,8 +1,10 @@
 #include "populationevaluation.h"
 
+#include <climits>
+
 bool checkPopulation(const Timetable* population, const int* distances, int& bestDistance,
                      Timetable& bestTimetable, int populationSize, int numRooms) {
-  int min = 999999;
+  int min = INT_MAX;
   int best = 0;
   for (int member = 0; member < populationSize; member++) {
     if (distances[member] < min) {

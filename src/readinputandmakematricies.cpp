@@ -6,6 +6,13 @@
 #include <new>
 #include <stdexcept>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 void exitWithMessage(const std::string& message) {
   std::cout << message << '\n' << std::flush;
 #ifdef PENDROX_FAILURE_THROWS
@@ -205,15 +212,120 @@ void checkDimensions(const Instance& instance, int numSlots, const char* fileNam
                   "count, and no more rooms than places can be numbered for");
 }
 
+// The position of the stream's end, or -1 where the stream cannot seek; the stream is left where
+// it was.
+std::streamoff endOfStream(std::istream& in) {
+  const std::streampos here = in.tellg();
+  if (here == std::streampos(-1)) return -1;
+  in.seekg(0, std::ios::end);
+  const std::streampos end = in.tellg();
+  in.clear();
+  in.seekg(here);
+  return end == std::streampos(-1) ? -1 : static_cast<std::streamoff>(end);
+}
+
+// The bytes after the header, or -1 when they are not known. A header that ends the stream leaves
+// none.
+std::streamoff bytesAfterHeader(std::istream& in, std::streamoff end) {
+  if (end < 0) return -1;
+  if (in.eof()) return 0;
+  const std::streampos here = in.tellg();
+  return here == std::streampos(-1) ? -1 : end - static_cast<std::streamoff>(here);
+}
+
+// Every value after the header takes a separator and at least one character, so bytes hold at
+// most bytes / 2 values. The sections are checked in file order; the first that cannot fit in
+// what the earlier ones leave is named, with the number of its values that the file could hold.
+void checkFileHoldsValues(const Instance& instance, std::streamoff bytes, const char* fileName) {
+  if (bytes < 0) return;
+  const unsigned long long events = instance.numEvents, rooms = instance.numRooms;
+  const unsigned long long features = instance.numFeatures, students = instance.numStudents;
+  const struct {
+    const char* name;
+    unsigned long long values;
+  } sections[] = {{"room size", rooms},
+                  {"attendance", students * events},
+                  {"room feature", rooms * features},
+                  {"event feature", events * features}};
+  unsigned long long room = static_cast<unsigned long long>(bytes) / 2;
+  for (const auto& section : sections) {
+    if (section.values > room) {
+      exitWithMessage(std::string("Error in instance file '") + fileName +
+                      "': the header asks for " + std::to_string(section.values) + " " +
+                      section.name + " values, but the file holds at most " + std::to_string(room));
+    }
+    room -= section.values;
+  }
+}
+
+unsigned long long addSaturated(unsigned long long total, unsigned long long bytes) {
+  return bytes > ULLONG_MAX - total ? ULLONG_MAX : total + bytes;
+}
+
+unsigned long long flagMatrixBytes(unsigned long long rows, unsigned long long columns) {
+  return addSaturated(rows * sizeof(bool*), rows * columns);
+}
+
+void checkMemory(const Instance& instance, int numSlots) {
+  const unsigned long long needed = matrixBytes(
+      instance.numEvents, instance.numRooms, instance.numFeatures, instance.numStudents, numSlots);
+  const unsigned long long memory = memoryForMatrices();
+  if (needed <= memory) return;
+  const unsigned long long mebibyte = 1 << 20;
+  const unsigned long long neededMebibytes = needed / mebibyte + (needed % mebibyte != 0);
+  exitWithMessage("Error - the instance needs " + std::to_string(neededMebibytes) +
+                  " MiB of matrices, but this machine has " + std::to_string(memory / mebibyte) +
+                  " MiB of memory");
+}
+
 }  // namespace
 
+unsigned long long matrixBytes(int numEvents, int numRooms, int numFeatures, int numStudents,
+                               int numSlots) {
+  const unsigned long long events = numEvents, rooms = numRooms, features = numFeatures;
+  const unsigned long long students = numStudents, places = rooms * numSlots;
+  const unsigned long long parts[] = {
+      rooms * sizeof(int),                // roomSize
+      flagMatrixBytes(students, events),  // attends
+      flagMatrixBytes(rooms, features),   // roomFeatures
+      flagMatrixBytes(events, features),  // eventFeatures
+      events * sizeof(int),               // eventSize
+      flagMatrixBytes(events, rooms),     // eventRoom
+      flagMatrixBytes(events, events),    // eventConflict
+      events * sizeof(int),               // totalNumConflict
+      flagMatrixBytes(events, places),    // eventPlace
+  };
+  unsigned long long total = 0;
+  for (unsigned long long part : parts) total = addSaturated(total, part);
+  return total;
+}
+
+unsigned long long memoryForMatrices() {
+#if defined(PENDROX_MEMORY_BUDGET_MIB)
+  return static_cast<unsigned long long>(PENDROX_MEMORY_BUDGET_MIB) << 20;
+#elif defined(_WIN32)
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return ULLONG_MAX;
+  return status.ullTotalPhys;
+#else
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return ULLONG_MAX;
+  return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
+#endif
+}
+
 Instance readInstance(std::istream& in, const char* fileName, int numSlots) {
+  const std::streamoff end = endOfStream(in);
   Instance instance{};
   instance.numEvents = readValue(in, fileName, "header");
   instance.numRooms = readValue(in, fileName, "header");
   instance.numFeatures = readValue(in, fileName, "header");
   instance.numStudents = readValue(in, fileName, "header");
   checkDimensions(instance, numSlots, fileName);
+  checkFileHoldsValues(instance, bytesAfterHeader(in, end), fileName);
+  checkMemory(instance, numSlots);
   const int numEvents = instance.numEvents;
   const int numRooms = instance.numRooms;
   const int numFeatures = instance.numFeatures;

@@ -29,10 +29,21 @@ struct Instance {
 };
 
 // Reads the header (at least one event and one room, no negative dimension) and runs the nine
-// builders in order, with numSlots slots per room. Any failure ends the program with a message
-// naming fileName. releaseInstance releases all nine matrices.
+// builders in order, with numSlots slots per room. Before anything is allocated, the header is
+// held against the stream's length (where the stream can seek: a value takes at least two
+// bytes, itself and a separator) and its matrices against memoryForMatrices. Any failure ends
+// the program with a message naming fileName. releaseInstance releases all nine matrices.
 Instance readInstance(std::istream& in, const char* fileName, int numSlots);
 void releaseInstance(Instance& instance);
+
+// The bytes that readInstance allocates for the nine matrices of an instance of these
+// dimensions, row arrays included (without the allocator's own overhead); ULLONG_MAX when the
+// sum does not fit.
+unsigned long long matrixBytes(int numEvents, int numRooms, int numFeatures, int numStudents,
+                               int numSlots);
+// The bytes that the matrices may take: the machine's physical memory, or the fixed budget of
+// PENDROX_MEMORY_BUDGET_MIB mebibytes where the build defines it.
+unsigned long long memoryForMatrices();
 
 // Failure exits: each writes one line to standard output and ends the process with status 1.
 [[noreturn]] void exitWithMessage(const std::string& message);

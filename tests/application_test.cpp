@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,7 @@ const std::string kWaitLine = "\nYour machine is now being benchmarked. Please w
 const std::string kMissingFile =
     "There was an error. Please ensure that the file 'benchmarkinput.ttp' is in the same folder "
     "as the benchmarking program itself\n";
+const std::string kLostOutput = "Error - the result could not be written\n";
 const std::regex kReport(
     "\nBenchmarking finished.\n\nYou are allowed to run your algorithm for ([0-9]+) seconds on "
     "this machine\nPress enter to continue...");
@@ -65,17 +68,22 @@ struct Folder {
 struct Outcome {
   std::string output;
   int status;
+  std::string errors;
 };
 
-// Runs pendrox in folder with input piped to it and waits for it to end.
-Outcome runPendrox(const Folder& folder, const std::string& input, const std::string& args = "") {
-  const std::string command = "cd " + folder.path + " && " PENDROX_BINARY " " + args + " > out";
+// Runs pendrox in folder with input piped to it and waits for it to end. Standard output goes
+// where outputRedirection sends it, standard error to the file errors.
+Outcome runPendrox(const Folder& folder, const std::string& input, const std::string& args = "",
+                   const std::string& outputRedirection = "> out") {
+  const std::string command = "cd " + folder.path + " && " PENDROX_BINARY " " + args + " " +
+                              outputRedirection + " 2> errors";
   // The program may end before it has read all of its input (a refused argument reads nothing).
   std::signal(SIGPIPE, SIG_IGN);
   FILE* pipe = popen(command.c_str(), "w");
   fwrite(input.data(), 1, input.size(), pipe);
   const int status = pclose(pipe);
-  return {readFile(folder.path + "/out"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  return {readFile(folder.path + "/out"), WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          readFile(folder.path + "/errors")};
 }
 
 TEST(Benchmark, AnArgumentGivesTheBannerThenTheUsageLine) {
@@ -120,6 +128,53 @@ TEST(Benchmark, AYesAnswerRunsTheWorkloadAndReportsAMultipleOf12) {
     ASSERT_TRUE(std::regex_match(tail, report, kReport)) << "case " << c.name << ": " << tail;
     EXPECT_EQ(std::stoi(report[1]) % 12, 0) << "case " << c.name;
     EXPECT_EQ(outcome.status, 0) << "case " << c.name;
+    EXPECT_EQ(outcome.errors, "") << "case " << c.name;
+  }
+}
+
+// numEvents events that one student attends all of, in three rooms: every timetable needs
+// numEvents slots, so all 100 generations run, and every local search makes all of its
+// numEvents x 1000 attempts in vain.
+std::string cliqueInstance(int numEvents) {
+  return instanceText({5, 5, 5}, Rows{std::vector<int>(numEvents, 1)}, Rows(3, {0}),
+                      Rows(numEvents, {0}));
+}
+
+TEST(Benchmark, ALongRunReportsTheMeasuredSecondsTimes12) {
+  // 150 events take about 8 s of processor time here, so at least one whole second on a machine
+  // several times as fast.
+  Folder folder(false);
+  std::ofstream(folder.path + "/benchmarkinput.ttp") << cliqueInstance(150);
+  const auto started = std::chrono::steady_clock::now();
+  const Outcome outcome = runPendrox(folder, "y\n\n");
+  const double measured =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const std::string head = kBanner + kQuestion + kWaitLine;
+  ASSERT_EQ(outcome.output.substr(0, head.size()), head);
+  std::smatch report;
+  const std::string tail = outcome.output.substr(head.size());
+  ASSERT_TRUE(std::regex_match(tail, report, kReport)) << tail;
+  const int reported = std::stoi(report[1]);
+  EXPECT_EQ(reported % 12, 0) << reported;
+  EXPECT_GE(reported, 12) << "measured " << measured << " s";
+  // The whole seconds of the timed interval, which lies within the measured one.
+  EXPECT_LE(std::abs(reported / 12 - std::lround(measured)), 1)
+      << "reported " << reported << ", measured " << measured << " s";
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST(Benchmark, OutputThatCannotBeWrittenEndsWithStatus1) {
+  struct Case {
+    const char* name;
+    const char* redirection;
+  };
+  const Case cases[] = {{"standard output to /dev/full", "> /dev/full"},
+                        {"standard output closed", ">&-"}};
+  for (const Case& c : cases) {
+    Folder folder(true);
+    const Outcome outcome = runPendrox(folder, "y\n\n", "", c.redirection);
+    EXPECT_EQ(outcome.status, 1) << "case " << c.name;
+    EXPECT_EQ(outcome.errors, kLostOutput) << "case " << c.name;
   }
 }
 
@@ -183,6 +238,29 @@ TEST(Benchmark, TheFinalReadsTakeWhatFollowsTheAnswer) {
   ASSERT_EQ(write(pendrox.input, "\n", 1), 1);
   EXPECT_EQ(waitForExit(pendrox.pid, std::chrono::seconds(5)), 0);
   close(pendrox.input);
+}
+
+TEST(Benchmark, AReportThatDoesNotFitOnTheDiskEndsWithStatus1) {
+  // The output file may grow to the end of the wait line and no further, as on a disk that is
+  // full from there on: the dialogue arrives, the report does not.
+  Folder folder(true);
+  const std::string head = kBanner + kQuestion + kWaitLine;
+  std::ofstream(folder.path + "/in") << "y\n\n";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.path.c_str()) != 0) _exit(127);
+    std::freopen("in", "r", stdin);
+    std::freopen("out", "w", stdout);
+    std::freopen("errors", "w", stderr);
+    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails instead of killing
+    const rlimit limit = {head.size(), head.size()};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    execl(PENDROX_BINARY, PENDROX_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  EXPECT_EQ(waitForExit(pid, std::chrono::seconds(60)), 1);
+  EXPECT_EQ(readFile(folder.path + "/out"), head);
+  EXPECT_EQ(readFile(folder.path + "/errors"), kLostOutput);
 }
 
 TEST(Benchmark, RunParametersAreTheFixedWorkload) {

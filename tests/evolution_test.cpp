@@ -45,6 +45,53 @@ std::string stateViolation(const Evolution& evolution, const RunParameters& para
   return "";
 }
 
+TEST(Evolution, TheFirstMemberWithTheSmallestInitialDistanceBecomesTheBest) {
+  // 92 events in two rooms (chainInstance: event e conflicts with e + 1 only). Members 1 and 2
+  // pair event s with s + 46 in 46 full slots, in opposite rooms: distance 2 each. Members 0 and
+  // 3 have 44 full slots and four single ones: distance 3.
+  Instance instance = chainInstance(92, 2);
+  const Rows closer = [] {
+    Rows rows(2);
+    for (int s = 0; s < 46; s++) {
+      rows[0].push_back(s);
+      rows[1].push_back(s + 46);
+    }
+    return rows;
+  }();
+  const Rows closerSwapped = {closer[1], closer[0]};
+  const Rows farther = [] {
+    Rows rows(2);
+    for (int s = 0; s < 44; s++) {
+      rows[0].push_back(s);
+      rows[1].push_back(s + 46);
+    }
+    for (int event : {44, 45, 90, 91}) {
+      rows[0].push_back(event);
+      rows[1].push_back(-1);
+    }
+    return rows;
+  }();
+  RunParameters parameters = makeRunParameters();
+  parameters.populationSize = 4;
+  Timetable* population = new Timetable[4];
+  population[0] = timetableFromRows(farther);
+  population[1] = timetableFromRows(closer);
+  population[2] = timetableFromRows(closerSwapped);
+  population[3] = timetableFromRows(farther);
+  std::srand(1);
+  Evolution evolution = scoreInitialPopulation(population, parameters, instance);
+  EXPECT_EQ(std::vector<int>(evolution.distances, evolution.distances + 4),
+            (std::vector<int>{3, 2, 2, 3}));
+  EXPECT_EQ(evolution.bestIndex, 1);
+  EXPECT_EQ(evolution.bestDistance, 2);
+  // The record is the member as inverted; member 2 differs from it in every cell.
+  EXPECT_EQ(rowsOf(evolution.bestTimetable, 2), rowsOf(population[1], 2));
+  EXPECT_NE(rowsOf(evolution.bestTimetable, 2), rowsOf(population[2], 2));
+  EXPECT_FALSE(evolution.targetReached);
+  releaseEvolution(evolution, parameters, instance);
+  releaseInstance(instance);
+}
+
 TEST(Evolution, LoopRunsUntilAMemberFitsOrForMaxGenerations) {
   struct Case {
     const char* name;

@@ -178,26 +178,29 @@ TEST(Feasibility, DistanceSumsTheLeastOccupiedSlots) {
 }
 
 TEST(Feasibility, AuditReportsMissingEventsThenRoomsThenClashes) {
-  // Events 0..3; event 3 suits only room 0; events 0 and 1 conflict.
+  // Events 0..5; event 3 suits only room 0; events 0 and 1 conflict, so do 4 and 5. Every finding
+  // is reported, the clashes of every slot included, each kind in its own scan.
   Instance instance =
-      instanceFromText(instanceText({5, 5}, {{1, 1, 0, 0}}, {{1}, {0}}, {{0}, {0}, {0}, {1}}));
-  Timetable timetable = timetableFromRows({{0, -1}, {1, 3}});
+      instanceFromText(instanceText({5, 5}, {{1, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 1, 1}}, {{1}, {0}},
+                                    {{0}, {0}, {0}, {1}, {0}, {0}}));
+  Timetable timetable = timetableFromRows({{0, -1, 5}, {1, 3, 4}});
   std::string report;
   bool feasible = true;
   report = capturedOutput([&] {
-    feasible = checkFeasibilty(timetable, 2, 4, instance.eventConflict, instance.eventRoom);
+    feasible = checkFeasibilty(timetable, 2, 6, instance.eventConflict, instance.eventRoom);
   });
   EXPECT_FALSE(feasible);
   EXPECT_EQ(report,
             "event 2 is not placed\n"
             "event 3 is in room 1 (slot 1), which does not suit it\n"
             "events 0 and 1 clash in slot 0\n"
+            "events 5 and 4 clash in slot 2\n"
             " timetable is not feasble \n");
   releaseTimetable(timetable, 2);
 
-  Timetable valid = timetableFromRows({{0, 3, 2}, {-1, 1, -1}});
+  Timetable valid = timetableFromRows({{0, 3, 2, 4}, {5, 1, -1, -1}});
   report = capturedOutput(
-      [&] { feasible = checkFeasibilty(valid, 2, 4, instance.eventConflict, instance.eventRoom); });
+      [&] { feasible = checkFeasibilty(valid, 2, 6, instance.eventConflict, instance.eventRoom); });
   EXPECT_TRUE(feasible);
   EXPECT_EQ(report, "");
   releaseTimetable(valid, 2);

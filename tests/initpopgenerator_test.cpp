@@ -67,9 +67,24 @@ TEST(InitialPopulation, PlacingAnEventClosesItsPlaceAndItsSlotToConflicts) {
 }
 
 TEST(InitialPopulation, EventChoiceTakesTheFewestOpenPlaces) {
-  const int counts[] = {90, -1, 45, 0, 45, 135};
-  EXPECT_EQ(eventsWithFewestPlaces(counts, 6), (std::list<int>{2, 4}));
-  EXPECT_TRUE(evsCanStillBePlaced(counts, 6));
+  struct Case {
+    const char* name;
+    std::vector<int> counts;
+    std::list<int> candidates;
+  };
+  const Case cases[] = {
+      {"ties of the fewest, placed and closed events passed over",
+       {90, -1, 45, 0, 45, 135},
+       {2, 4}},
+      // 22223 rooms that suit every event give 1000035 open places.
+      {"counts above 999999", {1000035, -1, 1000080, 0, 1000035}, {0, 4}},
+      {"one count of the largest int", {-1, 2147483647}, {1}},
+  };
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(c.counts.size());
+    EXPECT_EQ(eventsWithFewestPlaces(c.counts.data(), n), c.candidates) << "case " << c.name;
+    EXPECT_TRUE(evsCanStillBePlaced(c.counts.data(), n)) << "case " << c.name;
+  }
   const int done[] = {-1, 0, 0, -1};
   EXPECT_FALSE(evsCanStillBePlaced(done, 4));
 }

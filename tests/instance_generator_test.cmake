@@ -110,7 +110,7 @@ function(check_rejects_bad_files)
   # The event has four students, the only room three seats.
   file(WRITE "${WORK_DIR}/too_small.ttp" "1 1 0 4\n3\n1\n1\n1\n1\n")
   set(no_events "at least one event and one room")
-  set(short "attendance section ends early")
+  set(short "the header asks for 2 attendance values, but the file holds at most 1")
   set(not_integer "room size section ends early or holds a value that is not an integer")
   set(no_room "event 0 has no suitable room")
   set(too_small "event 0 has no suitable room")

@@ -252,6 +252,64 @@ TEST(LocalSearch, MakesAtMostMaxIterationsMoveAttempts) {
   }
 }
 
+TEST(LocalSearch, ASuccessOnTheLastAllowedAttemptIsNotFollowedByAForcePass) {
+  // One slot, three rooms: event 0 in room 0, event 2 in room 1, room 2 empty. Event 1 suits room
+  // 0 only; event 0 suits rooms 0 and 2, event 2 room 1 only. An attempt that draws event 0 moves
+  // it to room 2 and frees room 0 for event 1; one that draws event 2 fails.
+  Instance instance = instanceFromText(
+      "3 3 3 0\n"
+      "5 5 5\n"
+      "1 1 0\n0 0 1\n1 0 0\n"
+      "1 0 0\n0 1 0\n0 0 1\n");
+  const Rows rows = {{0}, {2}, {-1}};
+  // The attempts until the first success, replayed: the empty cell, then (room, slot) pairs until
+  // an occupied cell comes up. The seed is the first that makes at least two failed attempts.
+  unsigned seed = 0;
+  int attempts = 0;
+  int draws = 0;
+  while (attempts < 3) {
+    std::srand(++seed);
+    attempts = 0;
+    draws = 0;
+    for (bool moved = false; !moved;) {
+      std::rand();
+      int room = 2;
+      while (room == 2) {
+        room = std::rand() % 3;
+        std::rand();
+        draws += 2;
+      }
+      draws++;
+      attempts++;
+      moved = room == 0;
+    }
+  }
+
+  struct Case {
+    const char* name;
+    int maxIterations;
+    int numUnplaced;
+    Rows after;
+  };
+  const Case cases[] = {
+      {"the success is the last allowed attempt", attempts, 1, {{-1}, {2}, {0}}},
+      {"one more attempt allowed: the force pass places event 1", attempts + 1, 0, {{1}, {2}, {0}}},
+  };
+  for (const Case& c : cases) {
+    Timetable timetable = timetableFromRows(rows);
+    int unplaced[] = {1};
+    int numUnplaced = 1;
+    std::srand(seed);
+    runShuffAndForce(timetable, unplaced, numUnplaced, 3, instance.eventRoom,
+                     instance.eventConflict, c.maxIterations);
+    EXPECT_EQ(drawsMadeSince(seed, std::rand()), draws) << "case " << c.name;
+    EXPECT_EQ(numUnplaced, c.numUnplaced) << "case " << c.name;
+    EXPECT_EQ(rowsOf(timetable, 3), c.after) << "case " << c.name;
+    releaseTimetable(timetable, 3);
+  }
+  releaseInstance(instance);
+}
+
 TEST(LocalSearch, TimetableWithoutEventsEndsTheSearchWithoutDrawing) {
   // No occupied cell to move: the search gives up instead of drawing for ever.
   Instance instance = instanceFromText(kFreeEvents);

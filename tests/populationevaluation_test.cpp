@@ -33,6 +33,7 @@ TEST(PopulationCheck, KeepsTheRecordOfTheFirstSmallestDistance) {
       {"smaller than the record: the first smallest", {4, 2, 5, 2}, 3, false, 2, 1},
       {"equal to the record: untouched", {4, 3, 5, 3}, 3, false, 3, -1},
       {"above the record (its member was replaced): untouched", {4, 6, 5, 7}, 3, false, 3, -1},
+      {"distances above 999999", {1000002, 1000001, 1000005, 1000001}, 1000004, false, 1000001, 1},
   };
   const Rows recordRows = {{99, 98, 97, 96, 95, 94, 93}, {92, 91, 90, 89, 88, 87, 86}};
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,21 +77,25 @@ TEST(ReadInput, SuitabilityNeedsEveryFeatureAndEnoughSeats) {
   releaseInstance(instance);
 }
 
+// Trailing blanks that make a short file as long as its header asks for (10 values after the
+// header of 2 2 1 2), so that only reading it finds the damage.
+std::string padded(const std::string& text) { return text + std::string(20, ' '); }
+
 TEST(ReadInput, BadFilesAreReportedWithTheirSection) {
   struct Case {
     const char* name;
-    const char* text;
+    std::string text;
     const char* message;
   };
   const Case cases[] = {
       {"empty", "", "the header section ends early"},
-      {"header only", "2 2 1 2\n", "the room size section ends early"},
-      {"short attendance", "2 2 1 2\n3 1\n1 1\n0\n", "the attendance section ends early"},
+      {"header only", padded("2 2 1 2\n"), "the room size section ends early"},
+      {"short attendance", padded("2 2 1 2\n3 1\n1 1\n0\n"), "the attendance section ends early"},
       {"letter in room features", "2 2 1 2\n3 1\n1 1\n0 1\nx 0\n0 1\n",
        "the room feature section ends early or holds a value that is not an integer"},
-      {"short event features", "2 2 1 2\n3 1\n1 1\n0 1\n1 0\n0\n",
+      {"short event features", padded("2 2 1 2\n3 1\n1 1\n0 1\n1 0\n0\n"),
        "the event feature section ends early"},
-      {"value too large", "2 2 1 2\n3 99999999999\n", "the room size section"},
+      {"value too large", padded("2 2 1 2\n3 99999999999\n"), "the room size section"},
       {"negative events", "-1 2 1 2\n", "the header gives -1 events"},
       {"zero rooms", "2 0 1 2\n", "the header gives 2 events, 0 rooms"},
       {"negative students", "2 2 1 -2\n", "and -2 students"},
@@ -100,6 +105,53 @@ TEST(ReadInput, BadFilesAreReportedWithTheirSection) {
     EXPECT_STOPS_WITH(instanceFromText(c.text), std::string("test.ttp.*") + c.message)
         << "case " << c.name;
   }
+}
+
+TEST(ReadInput, AHeaderThatTheFileCannotHoldIsReportedWithItsSection) {
+  // Each value after the header takes two bytes at least: itself and a separator before it.
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the header ends the file", "1 1 0 0",
+       "asks for 1 room size values, but the file holds "
+       "at most 0\n"},
+      {"room sizes, one byte short", "1 2 0 0\n5\n",
+       "asks for 2 room size values, but the file holds at most 1\n"},
+      {"attendance", "2 1 0 3\n4\n1 0\n",
+       "asks for 6 attendance values, but the file holds at most 2\n"},
+      {"room features", "1 2 3 0\n4 4\n1 1 1\n",
+       "asks for 6 room feature values, but the file holds at most 3\n"},
+      {"event features", "3 1 2 0\n4\n1 1\n0 0\n",
+       "asks for 6 event feature values, but the file holds at most 2\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STOPS_WITH(instanceFromText(c.text),
+                      std::string("Error in instance file 'test.ttp': the header ") + c.message)
+        << "case " << c.name;
+  }
+}
+
+TEST(ReadInput, AFileJustLongEnoughForItsHeaderIsRead) {
+  for (const char* text : {"1 1 0 0\n5", "1 1 0 0 5", "1 2 0 0\n5 6"}) {
+    Instance instance = instanceFromText(text);
+    EXPECT_EQ(instance.roomSize[0], 5) << text;
+    releaseInstance(instance);
+  }
+}
+
+TEST(ReadInput, MatrixBytesCountEveryMatrixWithItsRowArray) {
+  const unsigned long long pointer = sizeof(bool*);
+  // 2 events, 3 rooms, 1 feature, 4 students, 45 slots: roomSize, attends, roomFeatures,
+  // eventFeatures, eventSize, eventRoom, eventConflict, totalNumConflict, eventPlace.
+  const unsigned long long expected = 3 * sizeof(int) + (4 * pointer + 8) + (3 * pointer + 3) +
+                                      (2 * pointer + 2) + 2 * sizeof(int) + (2 * pointer + 6) +
+                                      (2 * pointer + 4) + 2 * sizeof(int) + (2 * pointer + 270);
+  EXPECT_EQ(matrixBytes(2, 3, 1, 4, 45), expected);
+  EXPECT_EQ(matrixBytes(2147483647, 47721858, 2147483647, 2147483647, 45), ULLONG_MAX);
+  EXPECT_GT(memoryForMatrices(), 0u);
 }
 
 TEST(DerivedMatrices, StudentRuleGivesSymmetricConflictsAndTheDiagonal) {

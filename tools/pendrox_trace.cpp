@@ -1,5 +1,6 @@
 // pendrox-trace: runs the benchmark workload on an instance file and prints what it did, so that
-// two builds can be compared line by line.
+// two builds can be compared line by line; with --verify, compares a run on the shipped instance
+// with the reference built into the program.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -8,15 +9,21 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <ostream>
+#include <sstream>
 #include <string>
 
 #include "application.h"
+#include "trace_verify.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const kUsage = "usage: pendrox-trace [--seed N] [--generations N] INSTANCE\n";
+const char* const kUsage =
+    "usage: pendrox-trace [--seed N] [--generations N] [--read-only] INSTANCE\n"
+    "       pendrox-trace --verify\n";
+const char* const kShippedInstance = "benchmarkinput.ttp";
 
 [[noreturn]] void exitWithUsage() {
   std::cerr << kUsage;
@@ -37,16 +44,19 @@ int parseCount(const char* text) {
 struct Options {
   int seed;
   int generations;
+  bool readOnly;
   const char* instance;
 };
 
 Options parseOptions(int argc, char** argv, const RunParameters& defaults) {
-  Options options{defaults.randomSeed, defaults.maxGenerations, nullptr};
+  Options options{defaults.randomSeed, defaults.maxGenerations, false, nullptr};
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       options.seed = parseCount(argv[++i]);
     } else if (std::strcmp(argv[i], "--generations") == 0 && i + 1 < argc) {
       options.generations = parseCount(argv[++i]);
+    } else if (std::strcmp(argv[i], "--read-only") == 0) {
+      options.readOnly = true;
     } else if (argv[i][0] == '-' || options.instance != nullptr) {
       exitWithUsage();
     } else {
@@ -87,7 +97,8 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-void printPopulationLine(const Timetable* population, int populationSize, int numRooms) {
+void printPopulationLine(const Timetable* population, int populationSize, int numRooms,
+                         std::ostream& out) {
   int minSlots = numSlotsOf(population[0]);
   int maxSlots = minSlots;
   for (int m = 1; m < populationSize; m++) {
@@ -95,13 +106,21 @@ void printPopulationLine(const Timetable* population, int populationSize, int nu
     if (slots < minSlots) minSlots = slots;
     if (slots > maxSlots) maxSlots = slots;
   }
-  std::cout << "population hash=" << hex(hashPopulation(population, populationSize, numRooms))
-            << " minSlots=" << minSlots << " maxSlots=" << maxSlots << '\n';
+  out << "population hash=" << hex(hashPopulation(population, populationSize, numRooms))
+      << " minSlots=" << minSlots << " maxSlots=" << maxSlots << '\n';
 }
 
-int runTrace(int argc, char** argv) {
+// Seconds on the monotonic clock: the construction, the generations and the whole workload.
+struct PhaseTimes {
+  double construction;
+  double generations;
+  double total;
+};
+
+// Runs the workload on options.instance and writes its trace lines to out (the audit's findings go
+// to standard output, before its line). With options.readOnly, stops after the instance line.
+PhaseTimes traceWorkload(const Options& options, std::ostream& out) {
   RunParameters parameters = makeRunParameters();
-  const Options options = parseOptions(argc, argv, parameters);
   parameters.randomSeed = options.seed;
   parameters.maxGenerations = options.generations;
   const int populationSize = parameters.populationSize;
@@ -112,48 +131,81 @@ int runTrace(int argc, char** argv) {
       std::string("Error - cannot open the instance file '") + options.instance + "'";
   Instance instance = loadInstance(options.instance, parameters.numSlots, missingFile.c_str());
   const int numRooms = instance.numRooms;
-  std::cout << "instance events=" << instance.numEvents << " rooms=" << numRooms
-            << " features=" << instance.numFeatures << " students=" << instance.numStudents << '\n';
+  out << "instance events=" << instance.numEvents << " rooms=" << numRooms
+      << " features=" << instance.numFeatures << " students=" << instance.numStudents << '\n';
+  if (options.readOnly) {
+    releaseInstance(instance);
+    return {};
+  }
 
   Timetable* population = buildPopulation(parameters, instance);
-  printPopulationLine(population, populationSize, numRooms);
+  printPopulationLine(population, populationSize, numRooms, out);
   Evolution evolution = scoreInitialPopulation(population, parameters, instance);
   const Clock::time_point constructed = Clock::now();
-  std::cout << "initial hash=" << hex(hashPopulation(population, populationSize, numRooms))
-            << " best=" << evolution.bestIndex << " bestDistance=" << evolution.bestDistance
-            << " target=" << (evolution.targetReached ? 1 : 0) << '\n';
+  out << "initial hash=" << hex(hashPopulation(population, populationSize, numRooms))
+      << " best=" << evolution.bestIndex << " bestDistance=" << evolution.bestDistance
+      << " target=" << (evolution.targetReached ? 1 : 0) << '\n';
 
   while (evolutionGoesOn(evolution, parameters)) {
     runGeneration(evolution, parameters, instance);
-    std::cout << "gen " << evolution.generation << " parents=" << evolution.firstParent << ','
-              << evolution.secondParent
-              << " hash=" << hex(hashPopulation(evolution.population, populationSize, numRooms))
-              << " bestDistance=" << evolution.bestDistance
-              << " target=" << (evolution.targetReached ? 1 : 0) << '\n';
+    out << "gen " << evolution.generation << " parents=" << evolution.firstParent << ','
+        << evolution.secondParent
+        << " hash=" << hex(hashPopulation(evolution.population, populationSize, numRooms))
+        << " bestDistance=" << evolution.bestDistance
+        << " target=" << (evolution.targetReached ? 1 : 0) << '\n';
   }
   const Clock::time_point evolved = Clock::now();
-  std::cout << "generations " << evolution.generation << '\n';
+  out << "generations " << evolution.generation << '\n';
 
   const int failures = auditPopulation(evolution, parameters, instance);
-  std::cout << "audit failures=" << failures << '\n';
+  out << "audit failures=" << failures << '\n';
   releaseEvolution(evolution, parameters, instance);
   releaseInstance(instance);
   const Clock::time_point finished = Clock::now();
 
-  std::cout << "fingerprint " << std::rand() << '\n';
+  out << "fingerprint " << std::rand() << '\n';
+  return {secondsBetween(start, constructed), secondsBetween(constructed, evolved),
+          secondsBetween(start, finished)};
+}
+
+int runTrace(const Options& options) {
+  const PhaseTimes times = traceWorkload(options, std::cout);
+  if (options.readOnly) return 0;
   char elapsed[160];
   std::snprintf(elapsed, sizeof elapsed, "elapsed construction=%.3f generations=%.3f total=%.3f",
-                secondsBetween(start, constructed), secondsBetween(constructed, evolved),
-                secondsBetween(start, finished));
+                times.construction, times.generations, times.total);
   std::cout << elapsed << std::endl;
   return 0;
+}
+
+// Runs the workload with the default options on the shipped instance in the current folder and
+// compares its trace with the reference of this build's C library.
+int verifyBuild(const RunParameters& defaults) {
+  const TraceReference reference = referenceOfThisBuild();
+  if (reference.trace == nullptr) {
+    const Verdict verdict = verdictWithoutReference();
+    std::cout << verdict.text << std::flush;
+    return verdict.status;
+  }
+  std::cout << "verifying: the workload on " << kShippedInstance << " against the "
+            << reference.library << " reference" << std::endl;
+  const Options options{defaults.randomSeed, defaults.maxGenerations, false, kShippedInstance};
+  std::ostringstream trace;
+  const double cpuAtStart = processCpuSeconds();
+  const PhaseTimes times = traceWorkload(options, trace);
+  const double cpuSeconds = processCpuSeconds() - cpuAtStart;
+  const Verdict verdict = verdictOn(trace.str(), reference);
+  std::cout << timingReport(times.total, cpuSeconds) << verdict.text << std::flush;
+  return verdict.status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    return runTrace(argc, argv);
+    const RunParameters defaults = makeRunParameters();
+    if (argc == 2 && std::strcmp(argv[1], "--verify") == 0) return verifyBuild(defaults);
+    return runTrace(parseOptions(argc, argv, defaults));
   } catch (const std::bad_alloc&) {
     std::cout << "Sorry, not enough memory to run the workload" << std::endl;
   } catch (const std::exception& error) {

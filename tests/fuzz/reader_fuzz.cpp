@@ -10,7 +10,11 @@
 // Checks for every input: a rejection writes exactly its one-line message to standard output; an
 // accepted instance writes nothing, gives every event a suitable room and a symmetric conflict
 // matrix, and releaseInstance releases every array the reader allocated.
-#include <climits>
+//
+// Every header is read, however large: the build gives the reader a memory budget of 1 MiB in
+// place of the machine's memory, and the fuzzer runs with a limit on single allocations above
+// it (Makefile), so that an allocation beyond what the input's length and that budget allow is a
+// finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,37 +32,12 @@ namespace {
 
 constexpr int kNumSlots = 45;
 
-// Inputs whose header asks for more bytes of matrices than this are passed over, so that no
-// input can ask for gigabytes and every input is read quickly; the end-to-end tests cover huge
-// dimensions. Each row is a separate allocation and costs about kRowBytes beyond its flags.
-constexpr double kMaxMatrixBytes = 1 << 20;
-constexpr double kRowBytes = 64;
-
 // The arrays allocated with new[] and not yet released while an input is read; null otherwise.
 std::unordered_set<void*>* liveArrays = nullptr;
 
 [[noreturn]] void fail(const char* finding) {
   std::fprintf(stderr, "reader_fuzz: %s\n", finding);
   std::abort();
-}
-
-// The bytes of the matrices that the header of text asks for, or 0 when the reader rejects the
-// header before allocating anything. Counted in double: the products of four int dimensions
-// overflow 64 bits.
-double requestedBytes(const std::string& text) {
-  std::istringstream in(text);
-  int numEvents, numRooms, numFeatures, numStudents;
-  if (!(in >> numEvents >> numRooms >> numFeatures >> numStudents)) return 0;
-  if (numEvents <= 0 || numRooms <= 0 || numFeatures < 0 || numStudents < 0 ||
-      numRooms > INT_MAX / kNumSlots)
-    return 0;
-  const double events = numEvents, rooms = numRooms, features = numFeatures;
-  const double students = numStudents;
-  const double rows = kRowBytes * (students + rooms + 4 * events);
-  const double flags = students * events + (rooms + events) * features +
-                       events * (rooms + events + rooms * kNumSlots);
-  const double counts = sizeof(int) * (rooms + 2 * events);
-  return rows + flags + counts;
 }
 
 void checkAccepted(const Instance& instance) {
@@ -104,7 +83,6 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { operator d
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  if (requestedBytes(text) > kMaxMatrixBytes) return 0;
 
   static std::unordered_set<void*> arrays;
   std::ostringstream output;

@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# Counts the instructions that the workload executes, with valgrind's cachegrind, and compares them
+# with the baseline bench/cost-baseline.txt. Prints the instructions of each phase and the ten
+# costliest functions; fails (status 1) when a phase or the total moves by more than
+# COST_TOLERANCE percent of its baseline. With --update it rewrites the baseline instead.
+#
+# The set: the shipped instance read (pendrox-trace --read-only) and constructed
+# (--generations 0), and 25 generations of tests/golden/dense100.ttp with seed 7. A phase is the
+# difference of two runs, so the start-up of the process cancels out of the last two:
+#   reading       the instance file and the derived matrices     --read-only
+#   construction  the initial population, its first scoring,     --generations 0, minus reading
+#                 the final audit and the release
+#   generations   25 generations of the dense instance           --generations 25, minus 0
+#
+# A count depends on the binary, the input, the C library and the memory and string routines the
+# C library picks for the processor; the runs pin that choice (TUNABLES) and start from an empty
+# environment. Two runs of one binary then differ by some hundred instructions a phase, those of
+# pendrox-trace reading the clock and printing the seconds. The
+# baseline applies only to the compiler, version, build flags and C library it was recorded with;
+# under others the figures are printed and the script ends with status 0.
+#
+# Prerequisites: a Release build of pendrox-trace (make cost builds it) and valgrind.
+# Settings, from the environment: BUILD_DIR (default build), BASELINE (bench/cost-baseline.txt),
+# COST_TOLERANCE (0.01, percent), COST_REQUIRE_BASELINE (1: fail when the baseline does not apply).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR=${BUILD_DIR:-build}
+BASELINE=${BASELINE:-bench/cost-baseline.txt}
+COST_TOLERANCE=${COST_TOLERANCE:-0.01}
+TRACE=$BUILD_DIR/pendrox-trace
+OUT=$BUILD_DIR/cost
+SHIPPED=data/benchmarkinput.ttp
+DENSE=tests/golden/dense100.ttp
+DENSE_OPTIONS=(--seed 7)
+# glibc picks memset, memcpy, strlen and the like per processor; these settings make it take the
+# SSE2 forms every x86-64 processor has, and never the rep-string or non-temporal paths.
+TUNABLES=glibc.cpu.hwcaps=-AVX,-AVX2,-AVX512F,-AVX512VL,-AVX512BW,-AVX512DQ,-AVX512CD,-BMI1,-BMI2
+TUNABLES+=,-LZCNT,-MOVBE,-POPCNT,-SSSE3,-SSE4_1,-SSE4_2,-RTM,-FMA,-FMA4,-XSAVEC
+TUNABLES+=,-AVX_Fast_Unaligned_Load,-Fast_Unaligned_Load,-Fast_Unaligned_Copy,-Fast_Rep_String
+TUNABLES+=:glibc.cpu.x86_rep_movsb_threshold=0x100000000000
+TUNABLES+=:glibc.cpu.x86_rep_stosb_threshold=0x100000000000
+TUNABLES+=:glibc.cpu.x86_non_temporal_threshold=0x100000000000
+
+fail() {
+  echo "cost: $*" >&2
+  exit 1
+}
+
+update=0
+case "${1:-}" in
+  "") ;;
+  --update) update=1 ;;
+  *) fail "usage: bench/cost.sh [--update]" ;;
+esac
+
+command -v valgrind >/dev/null || fail "valgrind is missing (Debian: apt-get install valgrind)"
+command -v cg_annotate >/dev/null || fail "cg_annotate is missing (it comes with valgrind)"
+[[ -x $TRACE ]] || fail "no $TRACE; build first (make cost builds it)"
+
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt"; }
+
+# The settings a count depends on, as lines of the baseline's head.
+describe_build() {
+  local compiler_file
+  compiler_file=$(find "$BUILD_DIR/CMakeFiles" -name CMakeCXXCompiler.cmake | head -1)
+  [[ -n $compiler_file ]] || fail "no compiler description in $BUILD_DIR/CMakeFiles"
+  local id version type
+  id=$(sed -n 's/^set(CMAKE_CXX_COMPILER_ID "\(.*\)")$/\1/p' "$compiler_file")
+  version=$(sed -n 's/^set(CMAKE_CXX_COMPILER_VERSION "\(.*\)")$/\1/p' "$compiler_file")
+  type=$(cache_value CMAKE_BUILD_TYPE)
+  local type_upper=${type^^}
+  echo "compiler $id $version"
+  echo "build-type $type"
+  echo "flags $(cache_value CMAKE_CXX_FLAGS) $(cache_value "CMAKE_CXX_FLAGS_$type_upper")" |
+    tr -s ' '
+  echo "libc $(getconf GNU_LIBC_VERSION)"
+}
+
+# Runs pendrox-trace under cachegrind with the arguments after $1; the counts go to $OUT/$1.out.
+count() {
+  local name=$1
+  shift
+  env -i PATH=/usr/bin:/bin GLIBC_TUNABLES="$TUNABLES" valgrind --tool=cachegrind \
+    --cache-sim=no --cachegrind-out-file="$OUT/$name.out" "$TRACE" "$@" >"$OUT/$name.trace" \
+    2>"$OUT/$name.log" || fail "pendrox-trace $* failed under valgrind (see $OUT/$name.log)"
+}
+
+# Prints "instructions function" for every function of cachegrind file $1.
+functions_of() {
+  cg_annotate --auto=no --threshold=0 --show-percs=no "$1" |
+    awk '/^-+$/ { rule++; next } rule >= 5 && NF > 1 { n = $1; gsub(",", "", n); $1 = "";
+         sub(/^ +[^:]*:/, ""); print n, $0 }'
+}
+
+total_of() { functions_of "$1" | awk '{ sum += $1 } END { printf "%.0f\n", sum }'; }
+
+# Writes integer $1 with thousands separators.
+grouped() { sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta' <<<"$1"; }
+
+mkdir -p "$OUT"
+echo "pendrox cost: instructions executed, valgrind $(valgrind --version | sed 's/^valgrind-//')" \
+  "cachegrind --cache-sim=no"
+echo "build: $BUILD_DIR; $(describe_build | paste -sd ';' | sed 's/;/; /g')"
+echo "set: $SHIPPED --read-only; $SHIPPED --generations 0; $DENSE ${DENSE_OPTIONS[*]}" \
+  "--generations 0 and 25"
+
+count read --read-only "$SHIPPED"
+count construct --generations 0 "$SHIPPED"
+count dense0 "${DENSE_OPTIONS[@]}" --generations 0 "$DENSE"
+count dense25 "${DENSE_OPTIONS[@]}" --generations 25 "$DENSE"
+grep -qx 'generations 25' "$OUT/dense25.trace" || fail "$DENSE did not run 25 generations"
+
+read_total=$(total_of "$OUT/read.out")
+construct_total=$(total_of "$OUT/construct.out")
+dense0_total=$(total_of "$OUT/dense0.out")
+dense25_total=$(total_of "$OUT/dense25.out")
+{
+  describe_build
+  echo "reading $read_total"
+  echo "construction $((construct_total - read_total))"
+  echo "generations $((dense25_total - dense0_total))"
+  echo "total $((construct_total + dense25_total - dense0_total))"
+} >"$OUT/counts.txt"
+
+# Functions over the three phases: the construction run plus the dense run's generations.
+{
+  functions_of "$OUT/construct.out"
+  functions_of "$OUT/dense25.out"
+  functions_of "$OUT/dense0.out" | awk '{ $1 = -$1; print }'
+} | awk '{ n = $1; $1 = ""; sum[substr($0, 2)] += n }
+        END { for (f in sum) printf "%.0f %s\n", sum[f], f }' |
+  sort -k1,1nr >"$OUT/functions.txt"
+
+# Shortens a demangled name to the function and, for a template, the caller it was made for.
+short_name() {
+  awk '{
+    name = $0
+    gsub(/\(anonymous namespace\)::|\[abi:cxx11\]/, "", name)
+    depth = 0; start = 1; cut = length(name) + 1
+    for (i = 1; i <= length(name); i++) {
+      c = substr(name, i, 1)
+      if (c == "<") depth++
+      else if (c == ">") depth--
+      else if (c == " " && depth == 0) start = i + 1
+      else if (c == "(" && depth == 0) { cut = i; break }
+    }
+    name = substr(name, start, cut - start)
+    while (gsub(/\([^()]*\)/, "", name)) {}
+    if (name ~ /^std::/) while (gsub(/<[^<>]*>/, "", name)) {}
+    gsub(/::\{lambda#[0-9]+\}/, "", name)
+    print name
+  }'
+}
+
+baseline_applies=0
+if [[ -r $BASELINE ]] && diff -q <(describe_build) <(head -4 "$BASELINE") >/dev/null; then
+  baseline_applies=1
+fi
+
+echo
+echo "| phase                        | instance              |   instructions |       baseline |  change |"
+echo "|------------------------------|-----------------------|---------------:|---------------:|--------:|"
+status=0
+while read -r phase value; do
+  case $phase in
+    reading) label="reading and derived matrices" where="benchmarkinput.ttp" ;;
+    construction) label="construction" where="benchmarkinput.ttp" ;;
+    generations) label="25 generations" where="dense100.ttp, seed 7" ;;
+    total) label="total" where="" ;;
+    *) continue ;;
+  esac
+  base=-
+  change=-
+  if ((baseline_applies)); then
+    base=$(awk -v p="$phase" '$1 == p { print $2 }' "$BASELINE")
+    change=$(awk -v v="$value" -v b="$base" 'BEGIN { printf "%+.3f%%", (v - b) * 100 / b }')
+    if awk -v v="$value" -v b="$base" -v t="$COST_TOLERANCE" \
+      'BEGIN { d = (v - b) * 100 / b; exit !(d > t || d < -t) }'; then
+      status=1
+      change="$change !"
+    fi
+  fi
+  printf '| %-28s | %-21s | %14s | %14s | %7s |\n' "$label" "$where" "$(grouped "$value")" \
+    "$(grouped "$base")" "$change"
+done <"$OUT/counts.txt"
+all=$(awk '$1 == "total" { print $2 }' "$OUT/counts.txt")
+
+echo
+echo "The ten costliest functions over the three phases:"
+echo
+echo "| function                                           |   instructions | share |"
+echo "|----------------------------------------------------|---------------:|------:|"
+head -10 "$OUT/functions.txt" | while read -r n name; do
+  printf '| %-50s | %14s | %4.1f%% |\n' "$(short_name <<<"$name")" "$(grouped "$n")" \
+    "$(awk -v n="$n" -v a="$all" 'BEGIN { print n * 100 / a }')"
+done
+echo
+
+if ((update)); then
+  {
+    head -4 "$OUT/counts.txt"
+    echo "# Instructions executed by the set of make cost (bench/cost.sh), recorded by make"
+    echo "# cost-update with the compiler, flags and C library above."
+    tail -n +5 "$OUT/counts.txt"
+  } >"$BASELINE"
+  echo "cost: baseline $BASELINE rewritten"
+  exit 0
+fi
+if [[ ! -r $BASELINE ]]; then
+  echo "cost: no baseline $BASELINE; make cost-update records one"
+elif ((!baseline_applies)); then
+  echo "cost: the baseline $BASELINE was recorded with another compiler, version, build flags or" \
+    "C library:"
+  head -4 "$BASELINE" | sed 's/^/  baseline: /'
+  describe_build | sed 's/^/  this:     /'
+  echo "cost: it does not apply here; the figures above are for information"
+elif ((status)); then
+  echo "cost: FAILED: a count moved by more than $COST_TOLERANCE% of the baseline (marked !)." \
+    "If the change is deliberate, run make cost-update and say why in the commit."
+else
+  echo "cost: every count within $COST_TOLERANCE% of the baseline"
+fi
+if ((!baseline_applies)) && [[ ${COST_REQUIRE_BASELINE:-0} == 1 ]]; then
+  fail "COST_REQUIRE_BASELINE=1 and no baseline that applies"
+fi
+exit "$status"

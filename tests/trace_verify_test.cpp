@@ -1,0 +1,116 @@
+// Tests of the checks behind pendrox-trace --verify: the comparison with a reference trace, the
+// timing report and its busy-machine note, and the reference of this build.
+#include "trace_verify.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+const char* const kReference =
+    "instance events=3 rooms=1 features=0 students=2\n"
+    "generations 0\n"
+    "fingerprint 4242\n";
+
+TEST(TraceVerify, AnEqualTraceIsVerifiedWithItsFingerprint) {
+  const Verdict verdict = verdictOn(kReference, {"glibc", kReference});
+  EXPECT_EQ(verdict.status, 0);
+  EXPECT_EQ(verdict.text, "verified: this build does the reference work (fingerprint 4242)\n");
+}
+
+TEST(TraceVerify, NamesTheFirstLineThatDiffers) {
+  struct Case {
+    const char* name;
+    std::string trace;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"first line", "instance events=4 rooms=1 features=0 students=2\ngenerations 1\n",
+       "not verified: line 1 of the trace differs from the glibc reference\n"
+       "  expected: instance events=3 rooms=1 features=0 students=2\n"
+       "  got:      instance events=4 rooms=1 features=0 students=2\n"},
+      {"last line",
+       "instance events=3 rooms=1 features=0 students=2\ngenerations 0\nfingerprint 7\n",
+       "not verified: line 3 of the trace differs from the glibc reference\n"
+       "  expected: fingerprint 4242\n"
+       "  got:      fingerprint 7\n"},
+      {"trace ends early", "instance events=3 rooms=1 features=0 students=2\ngenerations 0\n",
+       "not verified: line 3 of the trace differs from the glibc reference\n"
+       "  expected: fingerprint 4242\n"
+       "  got:      (the trace ends)\n"},
+      {"empty trace", "",
+       "not verified: line 1 of the trace differs from the glibc reference\n"
+       "  expected: instance events=3 rooms=1 features=0 students=2\n"
+       "  got:      (the trace ends)\n"},
+      {"a line more", std::string(kReference) + "event 2 is not placed\n",
+       "not verified: line 4 of the trace differs from the glibc reference\n"
+       "  expected: (the trace ends)\n"
+       "  got:      event 2 is not placed\n"},
+  };
+  for (const Case& c : cases) {
+    const Verdict verdict = verdictOn(c.trace, {"glibc", kReference});
+    EXPECT_EQ(verdict.status, 1) << "case " << c.name;
+    EXPECT_EQ(verdict.text, c.text) << "case " << c.name;
+  }
+}
+
+TEST(TraceVerify, ABuildWithoutReferenceGetsStatus2) {
+  const Verdict verdict = verdictWithoutReference();
+  EXPECT_EQ(verdict.status, 2);
+  EXPECT_EQ(verdict.text,
+            "no reference: this build's C library is neither glibc nor the Microsoft C runtime, so "
+            "its work cannot be verified\n");
+}
+
+TEST(TraceVerify, TheMachineWasBusyWhenWallTimeExceedsCpuTimeByMoreThanTenPercent) {
+  struct Case {
+    double wall;
+    double cpu;
+    bool busy;
+  };
+  const Case cases[] = {
+      {24.0, 24.0, false}, {26.4, 24.0, false}, {26.5, 24.0, true}, {11.0, 10.0, false},
+      {11.01, 10.0, true}, {9.0, 10.0, false},  {0.0, 0.0, false},  {0.5, 0.0, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(machineWasBusy(c.wall, c.cpu), c.busy) << "case " << c.wall << " / " << c.cpu;
+}
+
+TEST(TraceVerify, TheTimingReportGivesBothTimesAndTheNoteOnlyWhenBusy) {
+  EXPECT_EQ(timingReport(24.204, 24.0), "wall-clock seconds: 24.20\nCPU seconds: 24.00\n");
+  EXPECT_EQ(timingReport(39.5, 26.0),
+            "wall-clock seconds: 39.50\nCPU seconds: 26.00\n"
+            "note: the wall-clock time exceeds the CPU time by more than 10%: the machine was "
+            "busy, so a pendrox number taken now would be too generous\n");
+}
+
+TEST(TraceVerify, TheReferenceOfThisBuildIsTheShippedInstancesTraceForItsCLibrary) {
+  const TraceReference reference = referenceOfThisBuild();
+  ASSERT_NE(reference.trace, nullptr);
+#ifdef _WIN32
+  EXPECT_STREQ(reference.library, "Microsoft C runtime");
+  const char* const fingerprint = "\nfingerprint 31566\n";
+#else
+  EXPECT_STREQ(reference.library, "glibc");
+  const char* const fingerprint = "\nfingerprint 992274595\n";
+#endif
+  const std::string trace = reference.trace;
+  EXPECT_EQ(trace.rfind("instance events=800 rooms=20 features=10 students=400\n", 0), 0u);
+  EXPECT_EQ(trace.size() - trace.rfind(fingerprint), std::string(fingerprint).size());
+}
+
+TEST(TraceVerify, ProcessCpuSecondsGrowWithWork) {
+  const double before = processCpuSeconds();
+  EXPECT_GE(before, 0.0);
+  // A busy loop until a twentieth of a second of processor time has passed, or 30 seconds of
+  // wall-clock time on a very busy machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  volatile unsigned spins = 0;
+  while (processCpuSeconds() - before < 0.05 && std::chrono::steady_clock::now() < deadline)
+    spins = spins + 1;
+  EXPECT_GE(processCpuSeconds() - before, 0.05);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The Windows work pinned, under Wine: trace_test.sh CASE RUNNER TRACE_EXE INSTANCE GOLDEN
+#   golden  pendrox-trace.exe INSTANCE prints GOLDEN, then its elapsed line
+#   verify  pendrox-trace.exe --verify, in a temporary folder that holds INSTANCE as
+#           benchmarkinput.ttp, verifies the build against the Microsoft C runtime reference
+# Text-mode standard output ends every line with CR LF; the golden file has plain LF.
+set -uo pipefail
+
+case_name=$1
+runner=$(realpath "$2")
+trace_exe=$(realpath "$3")
+instance=$(realpath "$4")
+golden=$(realpath "$5")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $1"
+  exit 1
+}
+
+# Standard output with CR LF turned into LF; fails on a line end without CR.
+plain_lines() {
+  if grep -q $'[^\r]$' "$1"; then fail "a line of $1 does not end with CR LF"; fi
+  tr -d '\r' < "$1"
+}
+
+case $case_name in
+  golden)
+    "$runner" "$trace_exe" "$instance" > "$work/out" 2> "$work/err"
+    status=$?
+    ((status == 0)) || fail "status $status; standard error: $(cat "$work/err")"
+    plain_lines "$work/out" > "$work/trace"
+    grep -v '^elapsed ' "$work/trace" > "$work/deterministic"
+    diff "$golden" "$work/deterministic" || fail "the trace differs from $golden"
+    tail -n 1 "$work/trace" |
+      grep -Eqx 'elapsed construction=[0-9]+\.[0-9]{3} generations=[0-9]+\.[0-9]{3} total=[0-9]+\.[0-9]{3}' ||
+      fail "the last line is not the elapsed line: $(tail -n 1 "$work/trace")"
+    ;;
+  verify)
+    cp "$instance" "$work/benchmarkinput.ttp"
+    (cd "$work" && "$runner" "$trace_exe" --verify > out 2> err)
+    status=$?
+    plain_lines "$work/out" > "$work/report"
+    cat "$work/report"
+    ((status == 0)) || fail "status $status; standard error: $(cat "$work/err")"
+    pattern=$'verifying: the workload on benchmarkinput.ttp against the Microsoft C runtime reference\n'
+    pattern+=$'wall-clock seconds: [0-9]+\\.[0-9]{2}\nCPU seconds: [0-9]+\\.[0-9]{2}\n'
+    pattern+=$'(note: the wall-clock time exceeds the CPU time by more than 10%: the machine was busy, so a pendrox number taken now would be too generous\n)?'
+    pattern+=$'verified: this build does the reference work \\(fingerprint 31566\\)\n'
+    [[ "$(cat "$work/report")"$'\n' =~ ^$pattern$ ]] || fail "the report is not the verified one"
+    [[ ! -s $work/err ]] || fail "standard error is not empty: $(cat "$work/err")"
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac
+echo "PASS: $case_name"

@@ -1,0 +1,99 @@
+#include "trace_verify.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+#include "reference_traces.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+namespace {
+
+const char* const kTraceEnds = "(the trace ends)";
+
+// The text after "fingerprint " in trace; empty when there is no such line.
+std::string fingerprintOf(const std::string& trace) {
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("fingerprint ", 0) == 0) return line.substr(12);
+  return "";
+}
+
+Verdict differenceAt(int lineNumber, const std::string& expected, const std::string& got,
+                     const char* library) {
+  return {"not verified: line " + std::to_string(lineNumber) + " of the trace differs from the " +
+              library + " reference\n  expected: " + expected + "\n  got:      " + got + '\n',
+          1};
+}
+
+}  // namespace
+
+TraceReference referenceOfThisBuild() {
+#if defined(_WIN32)
+  return {"Microsoft C runtime", kWindowsReferenceTrace};
+#elif defined(__GLIBC__)
+  return {"glibc", kGlibcReferenceTrace};
+#else
+  return {nullptr, nullptr};
+#endif
+}
+
+Verdict verdictWithoutReference() {
+  return {
+      "no reference: this build's C library is neither glibc nor the Microsoft C runtime, so "
+      "its work cannot be verified\n",
+      2};
+}
+
+Verdict verdictOn(const std::string& trace, const TraceReference& reference) {
+  std::istringstream expectedLines(reference.trace);
+  std::istringstream gotLines(trace);
+  std::string expected;
+  std::string got;
+  for (int lineNumber = 1;; lineNumber++) {
+    const bool expectedMore = static_cast<bool>(std::getline(expectedLines, expected));
+    const bool gotMore = static_cast<bool>(std::getline(gotLines, got));
+    if (!expectedMore && !gotMore) break;
+    if (!expectedMore || !gotMore || expected != got)
+      return differenceAt(lineNumber, expectedMore ? expected : kTraceEnds,
+                          gotMore ? got : kTraceEnds, reference.library);
+  }
+  return {
+      "verified: this build does the reference work (fingerprint " + fingerprintOf(trace) + ")\n",
+      0};
+}
+
+bool machineWasBusy(double wallSeconds, double cpuSeconds) {
+  return wallSeconds > cpuSeconds + cpuSeconds / 10;
+}
+
+std::string timingReport(double wallSeconds, double cpuSeconds) {
+  char text[160];
+  std::snprintf(text, sizeof text, "wall-clock seconds: %.2f\nCPU seconds: %.2f\n", wallSeconds,
+                cpuSeconds);
+  std::string report = text;
+  if (machineWasBusy(wallSeconds, cpuSeconds))
+    report +=
+        "note: the wall-clock time exceeds the CPU time by more than 10%: the machine was busy, so "
+        "a pendrox number taken now would be too generous\n";
+  return report;
+}
+
+double processCpuSeconds() {
+#ifdef _WIN32
+  FILETIME creation, exit, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user)) return 0;
+  // A FILETIME counts 100-nanosecond units in two 32-bit halves.
+  auto seconds = [](const FILETIME& time) {
+    return (time.dwHighDateTime * 4294967296.0 + time.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+#else
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+#endif
+}

@@ -1,0 +1,44 @@
+// The checks of pendrox-trace --verify: the reference trace of the shipped instance for the C
+// library a build uses, the comparison of a run's trace with it, and the timing report.
+//
+// A trace here is the deterministic part of pendrox-trace's output: every line but the elapsed
+// line, each ended by '\n'.
+#ifndef PENDROX_TOOLS_TRACE_VERIFY_H
+#define PENDROX_TOOLS_TRACE_VERIFY_H
+
+#include <string>
+
+// The trace that the shipped instance gives with one C library's rand(), which decides the work.
+struct TraceReference {
+  const char* library;  // "glibc" or "Microsoft C runtime"; nullptr when there is no reference
+  const char* trace;
+};
+
+// The reference of the C library this program was built with.
+TraceReference referenceOfThisBuild();
+
+// The lines to print and the exit status of a verification.
+struct Verdict {
+  std::string text;
+  int status;
+};
+
+// The verdict on a build whose C library has no reference: status 2.
+Verdict verdictWithoutReference();
+
+// Compares trace with reference.trace line by line: "verified: ..." with the run's fingerprint
+// and status 0 when they are equal, otherwise the first line that differs and status 1.
+Verdict verdictOn(const std::string& trace, const TraceReference& reference);
+
+// True when the wall-clock time exceeds the CPU time by more than 10%: other programs had the
+// processor part of the time.
+bool machineWasBusy(double wallSeconds, double cpuSeconds);
+
+// The timing lines printed before the verdict: the wall-clock and CPU seconds, and a note when
+// the machine was busy.
+std::string timingReport(double wallSeconds, double cpuSeconds);
+
+// The processor time this process has used so far, in seconds (user and system).
+double processCpuSeconds();
+
+#endif  // PENDROX_TOOLS_TRACE_VERIFY_H
