@@ -18,6 +18,7 @@ version=$(sed -n 's/^project(pendrox VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 linux_x86_64=pendrox-$version-linux-x86_64.tar.gz
 linux_aarch64=pendrox-$version-linux-aarch64.tar.gz
 windows_x86_64=pendrox-$version-windows-x86_64.zip
+VERIFIED="verified: this build does the reference work (fingerprint 992274595)"
 
 # The release folder holds the three archives and SHA256SUMS, which lists each of them once and
 # verifies.
@@ -153,6 +154,20 @@ check_trace() {
   fi
 }
 
+# check_verify NAME FOLDER: pendrox-trace --verify (PROGRAM), run in FOLDER beside the shipped instance,
+# ends with the verified line for the shipped instance's fingerprint and status 0.
+check_verify() {
+  local last
+  run "$2" "" --verify
+  last=$(tail -n 1 "$2/out" | tr -d '\r')
+  if [[ $status != 0 || $last != "$VERIFIED" ]]; then
+    fail "$1: status $status, last line '$last'; expected status 0 and '$VERIFIED'"
+    show_difference /dev/null "$2/out"
+  else
+    pass "$1: $last"
+  fi
+}
+
 # check_in_empty_root NAME PROGRAM_FILE: PROGRAM_FILE runs in a root filesystem that holds only
 # itself and an instance (an 80-event clique: about 5 seconds), without any library, /etc, /dev
 # or /proc, and reports at least one second. The chroot needs root, or else a user namespace
@@ -195,8 +210,8 @@ check_package() {
 
 check_checksums
 
-# Linux x86_64: a full run on the shipped instance where the archive is unpacked, and one in an
-# empty root filesystem.
+# Linux x86_64: pendrox-trace --verify and a full run on the shipped instance where the archive
+# is unpacked, and a run in an empty root filesystem.
 LINE_END=$'\n'
 FACTOR=12
 if check_package "$linux_x86_64" pendrox pendrox-trace "sha256sum -c"; then
@@ -205,6 +220,7 @@ if check_package "$linux_x86_64" pendrox pendrox-trace "sha256sum -c"; then
     "Advanced Micro Devices X86-64"
   PROGRAM=("$unpacked/pendrox-trace")
   check_trace "$linux_x86_64: pendrox-trace" easy150
+  check_verify "$linux_x86_64: pendrox-trace --verify" "$unpacked"
   PROGRAM=("$unpacked/pendrox")
   check_full_run "$linux_x86_64: a full run on the shipped instance" "$unpacked" $'y\n\n' 0
   check_in_empty_root "$linux_x86_64: pendrox in an empty root filesystem, 80-event clique" \
