@@ -22,8 +22,8 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "A cross build runs its tests under CMAKE_CROSSCOMPILING_EMULATOR; "
                       "the toolchain file sets none")
 endif()
-if(CMAKE_VERSION VERSION_LESS 3.20)
-  message(FATAL_ERROR "The tests of a cross build need CMake 3.20 or later")
+if(CMAKE_VERSION VERSION_LESS 3.22)
+  message(FATAL_ERROR "The tests of a cross build need CMake 3.22 or later")
 endif()
 set(emulator "")
 foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
@@ -38,3 +38,10 @@ endforeach()
 set(PENDROX_TEST_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox)
 set(PENDROX_TEST_TRACE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-trace)
 set(PENDROX_TEST_INSTANCE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-instance)
+
+# Under the emulator the workload runs 15 to 20 times slower. One test is left out for that: the
+# audit of 100 members of 22223 rooms takes 3 minutes of processor time natively and 14 under
+# qemu-aarch64 (where it passes); nothing in it depends on the architecture.
+set(PENDROX_LEFT_OUT_TESTS TEST_FILTER -Trace.AnEventOpenToMoreThan999999PlacesIsPlaced)
+message(STATUS "Cross build: Trace.AnEventOpenToMoreThan999999PlacesIsPlaced is left out "
+               "(3 CPU minutes natively, 14 under the emulator)")
