@@ -6,8 +6,11 @@ GENERATOR ?= $(if $(shell command -v ninja),Ninja,Unix\ Makefiles)
 CMAKE_FLAGS ?=
 JOBS ?= 2
 WINDOWS_BUILD_DIR ?= build-windows
-PACKAGE_DIR ?= build-package
+AARCH64_BUILD_DIR ?= build-aarch64
+RELEASE_DIR ?= build-release
+RELEASE_WORK_DIR ?= build-release-work
 WINDOWS_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64.cmake
+AARCH64_TOOLCHAIN := $(CURDIR)/cmake/aarch64-linux-gnu.cmake
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
@@ -19,7 +22,8 @@ SANITIZER_ENV := ASAN_OPTIONS=exitcode=66 UBSAN_OPTIONS=exitcode=66:print_stackt
 # The workload never gets down to 45 slots on it: all 100 generations run every operator.
 WORKLOAD_INSTANCE := tests/data/crowded100.ttp
 
-.PHONY: all build run test windows test-windows package test-package clean help
+.PHONY: all build run test windows test-windows aarch64 test-aarch64 release package test-release \
+  test-package test-reproducible clean help
 
 all: build
 
@@ -32,8 +36,11 @@ help:
 	@echo "make fuzz           the instance reader's fuzz target for FUZZ_SECONDS ($(FUZZ_SECONDS)) s"
 	@echo "make windows        cross-build the Windows programs in $(WINDOWS_BUILD_DIR)"
 	@echo "make test-windows   the Windows unit and end-to-end tests, under Wine"
-	@echo "make package        the Linux and Windows release archives in $(PACKAGE_DIR)"
-	@echo "make test-package   unpack each archive and run the program from it"
+	@echo "make aarch64        cross-build the 64-bit ARM Linux programs in $(AARCH64_BUILD_DIR)"
+	@echo "make test-aarch64   the Linux test suite of the ARM build, under qemu-aarch64"
+	@echo "make release        every release archive and SHA256SUMS in $(RELEASE_DIR) (= make package)"
+	@echo "make test-release   unpack each archive and run its programs (= make test-package)"
+	@echo "make test-reproducible  two release builds from two clones must be byte-identical"
 	@echo "make bench          time the workload and its cost curve (bench/run.sh)"
 	@echo "make cost           the workload's instructions (valgrind) against bench/cost-baseline.txt"
 	@echo "make cost-update    record the current instruction counts as the new baseline"
@@ -91,20 +98,35 @@ windows:
 test-windows: windows
 	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The release archives for Linux and Windows, in $(PACKAGE_DIR).
-package:
-	cmake -S . -B $(PACKAGE_DIR)/linux -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
-	  -DPENDROX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(PACKAGE_DIR)/linux -j $(JOBS)
-	cpack --config $(PACKAGE_DIR)/linux/CPackConfig.cmake -B $(PACKAGE_DIR)
-	cmake -S . -B $(PACKAGE_DIR)/windows -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) -DPENDROX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(PACKAGE_DIR)/windows -j $(JOBS)
-	cpack --config $(PACKAGE_DIR)/windows/CPackConfig.cmake -B $(PACKAGE_DIR)
+# The 64-bit ARM Linux programs, cross-built like the release ones (static); the whole Linux test
+# suite runs them under qemu-aarch64.
+aarch64:
+	cmake -S . -B $(AARCH64_BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(AARCH64_TOOLCHAIN) -DPENDROX_RELEASE=ON $(CMAKE_FLAGS)
+	cmake --build $(AARCH64_BUILD_DIR) -j $(JOBS)
 
-# Unpacks each archive into a temporary folder and runs the program there.
-test-package: package
-	bash tests/release/package_test.sh $(PACKAGE_DIR)
+test-aarch64: aarch64
+	cd $(AARCH64_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Every release archive and SHA256SUMS in $(RELEASE_DIR), built reproducibly (packaging/release.sh;
+# the builds are in $(RELEASE_WORK_DIR)). `make package` is the same target.
+release:
+	GENERATOR="$(GENERATOR)" JOBS="$(JOBS)" CMAKE_FLAGS="$(CMAKE_FLAGS)" \
+	  bash packaging/release.sh $(RELEASE_DIR) $(RELEASE_WORK_DIR)
+
+package: release
+
+# Checks the archives and SHA256SUMS, unpacks each archive into a temporary folder and runs the
+# programs there (tests/release/package_test.sh).
+test-release: release
+	bash tests/release/package_test.sh $(RELEASE_DIR)
+
+test-package: test-release
+
+# Builds the release twice from clean clones of the commit in two folders and compares the bytes.
+test-reproducible:
+	GENERATOR="$(GENERATOR)" JOBS="$(JOBS)" CMAKE_FLAGS="$(CMAKE_FLAGS)" \
+	  bash tests/release/reproducible_test.sh
 
 # Times the workload on the shipped instance and its cost curve (bench/run.sh; needs GNU time).
 .PHONY: bench
@@ -112,7 +134,9 @@ bench: build
 	BUILD_DIR=$(BUILD_DIR) bash bench/run.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(PACKAGE_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(AARCH64_BUILD_DIR) $(RELEASE_DIR) $(RELEASE_WORK_DIR) \
+	  $(SANITIZE_DIR) $(FUZZ_DIR)
+
 
 # The workload's cost in instructions (bench/cost.sh, needs valgrind): make cost compares it with
 # bench/cost-baseline.txt and fails when it moved; make cost-update rewrites the baseline;

@@ -1,28 +1,45 @@
-# Release archives with CPack (cpack in the build folder, or `make package` for both platforms):
-# pendrox-<version>-linux-x86_64.tar.gz from a Linux build and pendrox-<version>-windows-x86_64.zip
-# from the mingw-w64 build, each holding one folder with the program, the shipped instance beside
-# it and README.txt for contestants.
+# The release archives' contents. `make release` (packaging/release.sh) installs each platform's
+# build into a folder and packs it reproducibly; cpack in a build folder packs the same contents
+# quickly, with the time stamps and owners of the moment:
+# pendrox-<version>-<linux|windows>-<processor> holding the program, pendrox-trace, the shipped
+# instance beside them and README.txt for contestants.
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" pendrox_processor)
 if(pendrox_processor STREQUAL "amd64")
   set(pendrox_processor x86_64)
+elseif(pendrox_processor STREQUAL "arm64")
+  set(pendrox_processor aarch64)
 endif()
 
 # The factor is the one in src/application.cpp; the README states it.
 if(WIN32)
   set(pendrox_platform windows)
   set(CPACK_GENERATOR ZIP)
-  set(PENDROX_SYSTEM Windows)
+  set(PENDROX_SYSTEM "Windows (${pendrox_processor})")
   set(PENDROX_PROGRAM pendrox.exe)
+  set(PENDROX_TRACE_PROGRAM pendrox-trace.exe)
+  set(PENDROX_VERIFY_COMMAND "pendrox-trace.exe --verify")
   set(PENDROX_HOW_TO_START
       "Double-click pendrox.exe, or open a Command Prompt in this folder and type pendrox.exe")
+  set(PENDROX_SHELL "a Command Prompt")
+  set(PENDROX_CHECK_WHERE "in the folder that holds the downloaded archive")
+  set(PENDROX_CHECK_COMMAND
+      "certutil -hashfile pendrox-${PROJECT_VERSION}-windows-${pendrox_processor}.zip SHA256")
+  set(PENDROX_CHECK_RESULT
+      "The number it prints must be the one on the archive's line in SHA256SUMS.")
   set(PENDROX_FACTOR 13)
   set(pendrox_newline WIN32)
 else()
   set(pendrox_platform linux)
   set(CPACK_GENERATOR TGZ)
-  set(PENDROX_SYSTEM Linux)
+  set(PENDROX_SYSTEM "Linux (${pendrox_processor})")
   set(PENDROX_PROGRAM pendrox)
+  set(PENDROX_TRACE_PROGRAM pendrox-trace)
+  set(PENDROX_VERIFY_COMMAND "./pendrox-trace --verify")
   set(PENDROX_HOW_TO_START "Open a terminal in this folder and type ./pendrox")
+  set(PENDROX_SHELL "a terminal")
+  set(PENDROX_CHECK_WHERE "in the folder that holds the downloaded archive and SHA256SUMS")
+  set(PENDROX_CHECK_COMMAND "sha256sum -c --ignore-missing SHA256SUMS")
+  set(PENDROX_CHECK_RESULT "It must print the archive's name followed by OK.")
   set(PENDROX_FACTOR 12)
   set(pendrox_newline UNIX)
 endif()
@@ -30,7 +47,7 @@ math(EXPR PENDROX_EXAMPLE "10 * ${PENDROX_FACTOR}")
 
 configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt.in README.txt @ONLY
                NEWLINE_STYLE ${pendrox_newline})
-install(TARGETS pendrox RUNTIME DESTINATION .)
+install(TARGETS pendrox pendrox-trace RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/data/benchmarkinput.ttp ${PROJECT_BINARY_DIR}/README.txt
         DESTINATION .)
 

@@ -28,11 +28,13 @@ REPORT_TAIL=$' seconds on this machine\nPress enter to continue...'
 # Three events in one room, no conflicts: a full run takes a fraction of a second.
 TINY_INSTANCE=$'3 1 1 1\n5\n1 0 1\n0\n0\n0\n0\n'
 
-# 250 events that one student attends all of, in three rooms: no timetable fits 45 slots, so the
-# run goes through all 100 generations. That takes about 5 seconds here under Wine: the report
-# holds at least one whole second times the factor even on a machine several times as fast.
+# clique_instance [EVENTS]: EVENTS (250 unless given; more than 45) events that one student
+# attends all of, in three rooms: no timetable fits 45 slots, so the run goes through all 100
+# generations. With 250 events that takes about 5 seconds here under Wine: the report holds at
+# least one whole second times the factor even on a machine several times as fast. With glibc's
+# rand() the same instance takes about 15 CPU seconds, and 80 events about 5.
 clique_instance() {
-  local events=250 rooms=3
+  local events=${1:-250} rooms=3
   printf '%d %d 1 1\n' "$events" "$rooms"
   for ((r = 0; r < rooms; r++)); do printf '5\n'; done
   for ((e = 0; e < events; e++)); do printf '1 '; done

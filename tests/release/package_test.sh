@@ -1,17 +1,49 @@
 #!/usr/bin/env bash
-# Tests of the release archives that `make package` builds: package_test.sh PACKAGE_DIR
+# Tests of the release that `make release` builds: package_test.sh RELEASE_DIR
 #
-# Each archive holds one folder with exactly the program, the shipped instance and README.txt.
-# Unpacked into a temporary folder, the program runs there on the shipped instance with piped
-# input (the Windows one under Wine) and reports a multiple of its factor.
+# SHA256SUMS lists every archive and verifies with sha256sum -c. Each archive holds one folder
+# with exactly the program, pendrox-trace, the shipped instance and README.txt, owned by 0:0.
+# The Linux programs are static executables with no program interpreter: the x86_64 pendrox runs
+# in an empty root filesystem (chroot) and the aarch64 one under qemu-aarch64 without any ARM
+# library. Unpacked into a temporary folder, each program runs there with piped input (the
+# Windows one under Wine, the aarch64 one under qemu) and its output is checked byte for byte.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/release/dialogue.sh
 source "$here/dialogue.sh"
 
-package_dir=$(realpath "$1")
+release_dir=$(realpath "$1")
 version=$(sed -n 's/^project(pendrox VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+linux_x86_64=pendrox-$version-linux-x86_64.tar.gz
+linux_aarch64=pendrox-$version-linux-aarch64.tar.gz
+windows_x86_64=pendrox-$version-windows-x86_64.zip
+VERIFIED="verified: this build does the reference work (fingerprint 992274595)"
+
+# The release folder holds the three archives and SHA256SUMS, which lists each of them once and
+# verifies.
+check_checksums() {
+  local listed held expected="$linux_aarch64 $linux_x86_64 $windows_x86_64 "
+  held=$(cd "$release_dir" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
+  if [[ $held == "SHA256SUMS $expected" ]]; then
+    pass "the release folder holds the three archives and SHA256SUMS"
+  else
+    fail "the release folder holds $held; expected SHA256SUMS $expected"
+  fi
+  listed=$(sed -n 's/^[0-9a-f]\{64\}  //p' "$release_dir/SHA256SUMS" | LC_ALL=C sort | tr '\n' ' ')
+  if [[ $listed == "$expected" && $(wc -l < "$release_dir/SHA256SUMS") == 3 ]]; then
+    pass "SHA256SUMS has one line per archive"
+  else
+    fail "SHA256SUMS lists $listed; expected one line each for $expected"
+    sed 's/^/     /' "$release_dir/SHA256SUMS"
+  fi
+  if (cd "$release_dir" && sha256sum -c --strict SHA256SUMS > "$WORK/sha256sum.out" 2>&1); then
+    pass "sha256sum -c SHA256SUMS in the release folder"
+  else
+    fail "sha256sum -c SHA256SUMS in the release folder:"
+    sed 's/^/     /' "$WORK/sha256sum.out"
+  fi
+}
 
 # unpack ARCHIVE: unpacks into a fresh folder and prints the path of the folder inside.
 unpack() {
@@ -21,15 +53,17 @@ unpack() {
   echo "$folder/$(basename "$1" | sed 's/\.tar\.gz$//; s/\.zip$//')"
 }
 
-# check_contents NAME FOLDER PROGRAM_FILE: the unpacked FOLDER holds exactly the program, the
-# shipped instance and README.txt, and is the only thing in the archive.
+# check_contents NAME FOLDER PROGRAM_FILE TRACE_FILE: the unpacked FOLDER holds exactly the
+# program, pendrox-trace, the shipped instance and README.txt, and is the only thing in the
+# archive.
 check_contents() {
   local name listed expected
   name=$(basename "$2")
-  listed=$(cd "$2/.." && find . -type f | sort | tr '\n' ' ')
-  expected="./$name/README.txt ./$name/benchmarkinput.ttp ./$name/$3 "
+  listed=$(cd "$2/.." && find . -type f | LC_ALL=C sort | tr '\n' ' ')
+  expected=$(printf "./$name/%s\n" README.txt benchmarkinput.ttp "$3" "$4" | LC_ALL=C sort |
+    tr '\n' ' ')
   if [[ $listed == "$expected" ]]; then
-    pass "$1: holds $3, benchmarkinput.ttp and README.txt"
+    pass "$1: holds $3, $4, benchmarkinput.ttp and README.txt"
   else
     fail "$1: holds $listed; expected $expected"
   fi
@@ -40,7 +74,28 @@ check_contents() {
   fi
 }
 
-# check_readme NAME FOLDER: README.txt states the factor and has the platform's line ends.
+# check_tar_entries NAME ARCHIVE PROGRAM_FILE TRACE_FILE: every entry belongs to 0:0; the folder
+# and the programs have mode 755, the other files 644.
+check_tar_entries() {
+  local listing expected folder=${2%.tar.gz}
+  listing=$(tar --numeric-owner -tvzf "$release_dir/$2" | awk '{print $1, $2, $6}')
+  expected="drwxr-xr-x 0/0 $folder/
+-rw-r--r-- 0/0 $folder/README.txt
+-rw-r--r-- 0/0 $folder/benchmarkinput.ttp
+-rwxr-xr-x 0/0 $folder/$3
+-rwxr-xr-x 0/0 $folder/$4"
+  expected=$(LC_ALL=C sort -k 3 <<< "$expected")
+  if [[ $listing == "$expected" ]]; then
+    pass "$1: entries in name order, owned by 0:0, modes 755 and 644"
+  else
+    fail "$1: entries (mode, owner, name) differ from the expected ones:"
+    diff <(echo "$expected") <(echo "$listing") | sed 's/^/     /'
+  fi
+}
+
+# check_readme NAME FOLDER TRACE_FILE CHECK_COMMAND: README.txt states the factor, tells how to
+# check the download with CHECK_COMMAND and how to run TRACE_FILE --verify, and has the
+# platform's line ends.
 check_readme() {
   local readme=$2/README.txt lines crlf_lines expected_crlf_lines=0
   lines=$(wc -l < "$readme")
@@ -48,46 +103,163 @@ check_readme() {
   [[ $LINE_END == $'\r\n' ]] && expected_crlf_lines=$lines
   if ! grep -q "multiplied by $FACTOR" "$readme"; then
     fail "$1: README.txt does not state the factor $FACTOR"
+  elif ! grep -qF "$4" "$readme"; then
+    fail "$1: README.txt does not tell to check the download with '$4'"
+  elif ! grep -qF "$3 --verify" "$readme"; then
+    fail "$1: README.txt does not tell how to run '$3 --verify'"
   elif ((crlf_lines != expected_crlf_lines)); then
     fail "$1: README.txt has $crlf_lines of $lines lines ending in CR LF"
   else
-    pass "$1: README.txt states the factor $FACTOR, with the platform's line ends"
+    pass "$1: README.txt states the factor $FACTOR, '$4' and '$3 --verify'; platform line ends"
   fi
 }
 
-# check_package ARCHIVE_FILE PROGRAM_FILE: the contents, then a full run where it is unpacked;
-# leaves the folder in $unpacked. PROGRAM_PREFIX, LINE_END and FACTOR describe the platform.
-check_package() {
-  local archive=$package_dir/$1
-  unpacked=
-  if [[ ! -f $archive ]]; then
-    fail "$1: not found in $package_dir"
+# check_static NAME FILE MACHINE: FILE is a static executable for MACHINE (as readelf names it):
+# no dynamic section (so no NEEDED entry) and no program interpreter.
+check_static() {
+  local header dynamic segments
+  header=$(readelf -h "$2")
+  dynamic=$(readelf -d "$2")
+  segments=$(readelf -l "$2")
+  if ! grep -q "Machine: *$3\$" <<< "$header"; then
+    fail "$1: not an executable for $3: $(grep Machine: <<< "$header")"
+  elif ! grep -q 'Type: *EXEC ' <<< "$header"; then
+    fail "$1: $(grep Type: <<< "$header" | tr -s ' '); expected a plain static executable (EXEC)"
+  elif [[ $dynamic != *"There is no dynamic section in this file."* ]]; then
+    fail "$1: has a dynamic section:"
+    grep -E 'NEEDED|Shared' <<< "$dynamic" | sed 's/^/     /'
+  elif grep -q INTERP <<< "$segments"; then
+    fail "$1: asks for a program interpreter: $(grep 'interpreter' <<< "$segments")"
+  else
+    pass "$1: static $3 executable, no dynamic section, no program interpreter"
+  fi
+}
+
+# check_trace NAME GOLDEN: pendrox-trace (PROGRAM), run in a temporary folder on a golden
+# instance, prints the golden trace of seed 7 and 25 generations, and then its elapsed line.
+check_trace() {
+  local folder
+  folder=$(new_folder "$(cat "$root/tests/golden/$2.ttp")")
+  run "$folder" "" --seed 7 --generations 25 benchmarkinput.ttp
+  if [[ $status != 0 ]]; then
+    fail "$1: exit status $status"
+    show_difference /dev/null "$folder/errors"
+  elif ! grep -q '^elapsed ' <(tail -n 1 "$folder/out"); then
+    fail "$1: the last line is not the elapsed line"
+  elif ! cmp -s <(head -n -1 "$folder/out") "$root/tests/golden/$2.7.trace"; then
+    fail "$1: differs from tests/golden/$2.7.trace"
+    show_difference "$root/tests/golden/$2.7.trace" <(head -n -1 "$folder/out")
+  else
+    pass "$1: prints tests/golden/$2.7.trace"
+  fi
+}
+
+# check_verify NAME FOLDER: pendrox-trace --verify (PROGRAM), run in FOLDER beside the shipped instance,
+# ends with the verified line for the shipped instance's fingerprint and status 0.
+check_verify() {
+  local last
+  run "$2" "" --verify
+  last=$(tail -n 1 "$2/out" | tr -d '\r')
+  if [[ $status != 0 || $last != "$VERIFIED" ]]; then
+    fail "$1: status $status, last line '$last'; expected status 0 and '$VERIFIED'"
+    show_difference /dev/null "$2/out"
+  else
+    pass "$1: $last"
+  fi
+}
+
+# check_in_empty_root NAME PROGRAM_FILE: PROGRAM_FILE runs in a root filesystem that holds only
+# itself and an instance (an 80-event clique: about 5 seconds), without any library, /etc, /dev
+# or /proc, and reports at least one second. The chroot needs root, or else a user namespace
+# that maps the caller to root.
+check_in_empty_root() {
+  local folder empty_root held
+  folder=$(new_folder "")
+  empty_root=$folder/root
+  mkdir "$empty_root"
+  cp "$2" "$empty_root/pendrox"
+  clique_instance 80 > "$empty_root/benchmarkinput.ttp"
+  held=$(ls -A "$empty_root" | tr '\n' ' ')
+  if [[ $held != "benchmarkinput.ttp pendrox " ]]; then
+    fail "$1: the root holds $held"
     return
   fi
-  unpacked=$(unpack "$archive")
-  check_contents "$1" "$unpacked" "$2"
-  check_readme "$1" "$unpacked"
-  PROGRAM=("${PROGRAM_PREFIX[@]}" "$unpacked/$2")
-  check_full_run "$1: a full run on the shipped instance" "$unpacked" "y$LINE_END$LINE_END" 0
+  if ((EUID == 0)); then
+    PROGRAM=(chroot "$empty_root" /pendrox)
+  else
+    PROGRAM=(unshare --map-root-user chroot "$empty_root" /pendrox)
+  fi
+  check_full_run "$1" "$folder" $'y\n\n' "$FACTOR"
 }
 
-PROGRAM_PREFIX=()
+# check_package ARCHIVE_FILE PROGRAM_FILE TRACE_FILE CHECK_COMMAND: the archive's entries, the
+# unpacked contents and README.txt; leaves the unpacked folder in $unpacked. LINE_END and
+# FACTOR describe the platform.
+check_package() {
+  local archive=$release_dir/$1
+  unpacked=
+  if [[ ! -f $archive ]]; then
+    fail "$1: not found in $release_dir"
+    return 1
+  fi
+  unpacked=$(unpack "$archive")
+  [[ $1 == *.tar.gz ]] && check_tar_entries "$1" "$1" "$2" "$3"
+  check_contents "$1" "$unpacked" "$2" "$3"
+  check_readme "$1" "$unpacked" "$3" "$4"
+}
+
+check_checksums
+
+# Linux x86_64: pendrox-trace --verify and a full run on the shipped instance where the archive
+# is unpacked, and a run in an empty root filesystem.
 LINE_END=$'\n'
 FACTOR=12
-check_package "pendrox-$version-linux-x86_64.tar.gz" pendrox
+if check_package "$linux_x86_64" pendrox pendrox-trace "sha256sum -c"; then
+  check_static "$linux_x86_64: pendrox" "$unpacked/pendrox" "Advanced Micro Devices X86-64"
+  check_static "$linux_x86_64: pendrox-trace" "$unpacked/pendrox-trace" \
+    "Advanced Micro Devices X86-64"
+  PROGRAM=("$unpacked/pendrox-trace")
+  check_trace "$linux_x86_64: pendrox-trace" easy150
+  check_verify "$linux_x86_64: pendrox-trace --verify" "$unpacked"
+  PROGRAM=("$unpacked/pendrox")
+  check_full_run "$linux_x86_64: a full run on the shipped instance" "$unpacked" $'y\n\n' 0
+  check_in_empty_root "$linux_x86_64: pendrox in an empty root filesystem, 80-event clique" \
+    "$unpacked/pendrox"
+fi
 
-PROGRAM_PREFIX=("$root/cmake/wine-run")
+# Linux aarch64, under qemu-aarch64 without -L: a static program needs no ARM library. The
+# dialogue runs on the tiny instance: under qemu the workload runs 15 to 20 times slower, and the
+# cross build's test suite (make test-aarch64) runs the goldens.
+if check_package "$linux_aarch64" pendrox pendrox-trace "sha256sum -c"; then
+  check_static "$linux_aarch64: pendrox" "$unpacked/pendrox" AArch64
+  check_static "$linux_aarch64: pendrox-trace" "$unpacked/pendrox-trace" AArch64
+  PROGRAM=(qemu-aarch64 "$unpacked/pendrox-trace")
+  check_trace "$linux_aarch64: pendrox-trace under qemu" easy150
+  PROGRAM=(qemu-aarch64 "$unpacked/pendrox")
+  check_usage "$linux_aarch64: under qemu, an argument gives the banner, then the usage line" $'y\n'
+  check_refused "$linux_aarch64: under qemu, the answer n is refused" $'n\n'
+  check_missing_file "$linux_aarch64: under qemu, no benchmarkinput.ttp in the folder" $'y\n'
+  check_full_run "$linux_aarch64: under qemu, a full run on the tiny instance" \
+    "$(new_folder "$TINY_INSTANCE")" $'y\n\n' 0
+fi
+
+# Windows x86_64, under Wine: a full run on the shipped instance.
 LINE_END=$'\r\n'
 FACTOR=13
-check_package "pendrox-$version-windows-x86_64.zip" pendrox.exe
-
-# Only DLLs that every Windows has: the C++ and GCC runtimes are linked in.
-imports=$(x86_64-w64-mingw32-objdump -p "$unpacked/pendrox.exe" | sed -n 's/.*DLL Name: //p' |
-  sort | tr '\n' ' ')
-if [[ $imports == "KERNEL32.dll msvcrt.dll " ]]; then
-  pass "pendrox.exe imports only $imports"
-else
-  fail "pendrox.exe imports $imports; expected KERNEL32.dll msvcrt.dll only"
+if check_package "$windows_x86_64" pendrox.exe pendrox-trace.exe "certutil -hashfile"; then
+  PROGRAM=("$root/cmake/wine-run" "$unpacked/pendrox.exe")
+  check_full_run "$windows_x86_64: a full run on the shipped instance" "$unpacked" \
+    "y$LINE_END$LINE_END" 0
+  # Only DLLs that every Windows has: the C++ and GCC runtimes are linked in.
+  for program in pendrox.exe pendrox-trace.exe; do
+    imports=$(x86_64-w64-mingw32-objdump -p "$unpacked/$program" | sed -n 's/.*DLL Name: //p' |
+      sort | tr '\n' ' ')
+    if [[ $imports == "KERNEL32.dll msvcrt.dll " ]]; then
+      pass "$program imports only $imports"
+    else
+      fail "$program imports $imports; expected KERNEL32.dll msvcrt.dll only"
+    fi
+  done
 fi
 
 finish

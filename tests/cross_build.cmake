@@ -1,0 +1,54 @@
+# The Linux test suite in a cross build (included by tests/CMakeLists.txt): GoogleTest built with
+# the cross compiler, and the programs that the tests start run through the emulator.
+
+# No host GoogleTest links into a program for another architecture: build it from the sources
+# that Debian's libgtest-dev ships.
+set(PENDROX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for a cross build")
+if(NOT EXISTS ${PENDROX_GTEST_SOURCE_DIR}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest sources not found in ${PENDROX_GTEST_SOURCE_DIR}; "
+                      "install libgtest-dev or set PENDROX_GTEST_SOURCE_DIR")
+endif()
+set(BUILD_GMOCK OFF)
+set(INSTALL_GTEST OFF)
+add_subdirectory(${PENDROX_GTEST_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/googletest
+                 EXCLUDE_FROM_ALL)
+# GoogleTest sets its own warnings; ours (with -Werror in CI) are for the project's code.
+set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "")
+
+# The tests start pendrox, pendrox-trace and pendrox-instance by path, through a shell or exec,
+# where no emulator steps in (binfmt_misc may be missing): each is started through a script that
+# runs it under CMAKE_CROSSCOMPILING_EMULATOR.
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "A cross build runs its tests under CMAKE_CROSSCOMPILING_EMULATOR; "
+                      "the toolchain file sets none")
+endif()
+if(CMAKE_VERSION VERSION_LESS 3.22)
+  message(FATAL_ERROR "The tests of a cross build need CMake 3.22 or later")
+endif()
+set(emulator "")
+foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+  string(APPEND emulator "'${word}' ")
+endforeach()
+foreach(program pendrox pendrox-trace pendrox-instance)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/emulated/${program}
+       CONTENT "#!/bin/sh\nexec ${emulator}'$<TARGET_FILE:${program}>' \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                        WORLD_READ WORLD_EXECUTE)
+endforeach()
+set(PENDROX_TEST_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox)
+set(PENDROX_TEST_TRACE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-trace)
+set(PENDROX_TEST_INSTANCE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-instance)
+
+# Under the emulator the workload runs 15 to 20 times slower. Two tests are left out for that:
+# the audit of 100 members of 22223 rooms takes 3 minutes of processor time natively and 14 under
+# qemu-aarch64 (where it passes), and nothing in it depends on the architecture; the --verify run
+# of the shipped instance (8 minutes under qemu) compares the same lines as the shipped instance's
+# golden test, which runs.
+set(PENDROX_LEFT_OUT_TESTS
+    TEST_FILTER
+    -Trace.AnEventOpenToMoreThan999999PlacesIsPlaced:Trace.VerifyPassesOnTheShippedInstanceWithTimesFirst)
+message(STATUS "Cross build: Trace.AnEventOpenToMoreThan999999PlacesIsPlaced is left out "
+               "(3 CPU minutes natively, 14 under the emulator)")
+message(STATUS "Cross build: Trace.VerifyPassesOnTheShippedInstanceWithTimesFirst is left out "
+               "(8 CPU minutes under the emulator; the shipped instance's golden test checks the "
+               "same lines)")
