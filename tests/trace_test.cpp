@@ -177,7 +177,8 @@ TEST(Trace, AnEventOpenToMoreThan999999PlacesIsPlaced) {
 #endif
   // One event, 22223 rooms of one seat, no features, no students: the event has 1000035 open
   // places. The audit compares every pair of rooms, so the run takes minutes of processor time.
-  const std::string instance = testing::TempDir() + "rooms22223.ttp";
+  const std::string folder = uniqueTempFolder();
+  const std::string instance = folder + "rooms22223.ttp";
   {
     std::ofstream out(instance);
     out << "1 22223 0 0\n";
@@ -193,6 +194,8 @@ TEST(Trace, AnEventOpenToMoreThan999999PlacesIsPlaced) {
             "generations 0\n"
             "audit failures=0\n"
             "fingerprint 406852832\n");
+  std::remove(instance.c_str());
+  rmdir(folder.c_str());
 }
 
 TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
