@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <new>
 
 #include "crossoverfunction.h"
@@ -175,9 +176,15 @@ int reportLostOutput() {
   return 1;
 }
 
+// Reads up to and including the next line end, or to the end of the input.
+void skipRestOfLine() { std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+
+// The answer is the first character other than white space; the rest of its line is read with
+// it, so that a longer answer ("yes") leaves nothing for the final wait.
 bool userConfirms() {
   char answer = 0;
   if (!(std::cin >> answer)) return false;
+  skipRestOfLine();
   return answer == 'y' || answer == 'Y';
 }
 
@@ -226,7 +233,6 @@ int runBenchmark(int argc, ReadClock readClock) {
             << allowedSeconds << " seconds on this machine\n";
   std::cout << "Press enter to continue..." << std::flush;
   if (!std::cout) return reportLostOutput();
-  std::cin.get();
-  std::cin.get();
+  skipRestOfLine();  // the Enter; input that has ended ends the wait at once
   return 0;
 }

@@ -191,7 +191,9 @@ struct RunningPendrox {
   int input;
 };
 
+// A write to a program that has ended then fails here instead of ending the tests.
 RunningPendrox startPendrox(const Folder& folder) {
+  std::signal(SIGPIPE, SIG_IGN);
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   const pid_t pid = fork();
@@ -200,6 +202,7 @@ RunningPendrox startPendrox(const Folder& folder) {
     close(fds[1]);
     if (chdir(folder.path.c_str()) != 0) _exit(127);
     std::freopen("out", "w", stdout);
+    std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
     execl(PENDROX_BINARY, PENDROX_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -218,26 +221,55 @@ int waitForExit(pid_t pid, std::chrono::milliseconds limit) {
   return -1;
 }
 
-TEST(Benchmark, TheFinalReadsTakeWhatFollowsTheAnswer) {
-  // After "yes" the two raw reads take 'e' and 's': the program ends without waiting for Enter.
-  Folder yes(true);
-  RunningPendrox pendrox = startPendrox(yes);
-  ASSERT_EQ(write(pendrox.input, "yes\n", 4), 4);
-  EXPECT_EQ(waitForExit(pendrox.pid, std::chrono::seconds(20)), 0);
-  close(pendrox.input);
-
-  // After "y" the first takes the line end and the second waits for Enter.
-  Folder y(true);
-  pendrox = startPendrox(y);
-  ASSERT_EQ(write(pendrox.input, "y\n", 2), 2);
+// Waits up to 20 seconds until the report has reached the output file of the run in folder.
+bool reportArrives(const Folder& folder) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (readFile(y.path + "/out").find("Press enter") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
+  while (readFile(folder.path + "/out").find("Press enter") == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(waitForExit(pendrox.pid, std::chrono::milliseconds(300)), -1);
-  ASSERT_EQ(write(pendrox.input, "\n", 1), 1);
-  EXPECT_EQ(waitForExit(pendrox.pid, std::chrono::seconds(5)), 0);
-  close(pendrox.input);
+  }
+  return true;
+}
+
+// Expects the output of a complete run of the small instance in folder.
+void expectCompleteRun(const Folder& folder, const char* name) {
+  const std::string output = readFile(folder.path + "/out");
+  const std::string head = kBanner + kQuestion + kWaitLine;
+  ASSERT_EQ(output.substr(0, head.size()), head) << "case " << name;
+  EXPECT_TRUE(std::regex_match(output.substr(head.size()), kReport))
+      << "case " << name << ": " << output.substr(head.size());
+}
+
+TEST(Benchmark, TheReportStaysUntilEnterWhateverFollowsTheAnswer) {
+  // The rest of the answer's line goes with the answer, so the final wait takes the next line:
+  // the report stays on the screen until Enter, also after a longer answer.
+  const char* const answers[] = {"y\n", "Y\n", "yes\n", "yes\r\n", "  y it is\n"};
+  for (const char* answer : answers) {
+    Folder folder(true);
+    const RunningPendrox pendrox = startPendrox(folder);
+    const std::string input = answer;
+    ASSERT_EQ(write(pendrox.input, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    EXPECT_TRUE(reportArrives(folder)) << "case " << answer;
+    EXPECT_EQ(waitForExit(pendrox.pid, std::chrono::milliseconds(300)), -1)
+        << "case " << answer << ": ended before Enter";
+    ASSERT_EQ(write(pendrox.input, "\n", 1), 1);
+    EXPECT_EQ(waitForExit(pendrox.pid, std::chrono::seconds(5)), 0) << "case " << answer;
+    close(pendrox.input);
+    expectCompleteRun(folder, answer);
+  }
+}
+
+TEST(Benchmark, InputThatEndsAfterTheAnswerEndsTheFinalWait) {
+  const char* const inputs[] = {"yes\n", "y\n", "y"};
+  for (const char* input : inputs) {
+    Folder folder(true);
+    const RunningPendrox pendrox = startPendrox(folder);
+    const size_t length = std::string(input).size();
+    ASSERT_EQ(write(pendrox.input, input, length), static_cast<ssize_t>(length));
+    close(pendrox.input);
+    EXPECT_EQ(waitForExit(pendrox.pid, std::chrono::seconds(20)), 0) << "case " << input;
+    expectCompleteRun(folder, input);
+  }
 }
 
 TEST(Benchmark, AReportThatDoesNotFitOnTheDiskEndsWithStatus1) {

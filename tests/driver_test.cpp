@@ -184,8 +184,34 @@ TEST(Driver, TheClockIsReadAfterTheWaitLineIsFlushedAndBeforeTheReport) {
   // Nothing is written during the workload of a valid instance.
   EXPECT_EQ(fakeClock.flushedBytes[1], waitLineEnd);
   EXPECT_EQ(outcome.output.substr(waitLineEnd), kReportHead + "0" + kReportTail);
-  // The first raw read took the line end after the answer, the second the Enter.
+  // The answer took its line, the final wait the Enter.
   EXPECT_EQ(outcome.unreadInput, "");
+}
+
+TEST(Driver, TheAnswerTakesItsWholeLineAndTheFinalWaitTheNext) {
+  // Only the first character other than white space answers; the rest of its line goes with it,
+  // and the final wait reads the next line, the Enter after the report. Input that ends first
+  // ends the wait after the report.
+  struct Case {
+    const char* name;
+    const char* input;
+    const char* unread;
+  };
+  const Case cases[] = {
+      {"y, Enter", "y\n\nnext\n", "next\n"},
+      {"yes, Enter", "yes\n\nnext\n", "next\n"},
+      {"blank lines, then Y and words, then a line", "\n \n Y sure\nok\nnext", "next"},
+      {"Windows line ends", "yes\r\n\r\nnext", "next"},
+      {"yes, then the input ends", "yes\n", ""},
+      {"y without a line end, then the input ends", "y", ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome =
+        runDriver(c.input, {reading(1000, milliseconds(0)), reading(1001, milliseconds(1000))});
+    EXPECT_EQ(reportOf(outcome.output), std::to_string(kFactor) + kReportTail) << "case " << c.name;
+    EXPECT_EQ(outcome.status, 0) << "case " << c.name;
+    EXPECT_EQ(outcome.unreadInput, c.unread) << "case " << c.name;
+  }
 }
 
 TEST(Driver, OutputThatCannotBeWrittenEndsWithStatus1) {
@@ -205,7 +231,7 @@ TEST(Driver, OutputThatCannotBeWrittenEndsWithStatus1) {
   EXPECT_EQ(outcome.errors, kLostOutput);
   EXPECT_EQ(fakeClock.flushedBytes.size(), 2u);
   EXPECT_EQ(reportOf(outcome.output), "(no report)");
-  EXPECT_EQ(outcome.unreadInput, "\n\n");
+  EXPECT_EQ(outcome.unreadInput, "\n");  // the answer took its line; the Enter stays unread
 }
 
 }  // namespace

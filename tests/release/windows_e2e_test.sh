@@ -40,6 +40,7 @@ for ((i = 0; i < ${#accepted[@]}; i += 2)); do
 done
 
 check_waits_for_enter "the report stays until Enter" $'y\r\n' $'\r\n'
+check_waits_for_enter "after yes, the report stays until Enter" $'yes\r\n' $'\r\n'
 
 check_full_run "250-event clique, all 100 generations: 13 per second" \
   "$(new_folder "$(clique_instance)")" $'y\r\n\r\n' "$FACTOR"
