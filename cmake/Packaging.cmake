@@ -18,8 +18,13 @@ if(WIN32)
   set(PENDROX_PROGRAM pendrox.exe)
   set(PENDROX_TRACE_PROGRAM pendrox-trace.exe)
   set(PENDROX_VERIFY_COMMAND "pendrox-trace.exe --verify")
+  # A console window that a double-click opens closes when the program ends, with the result
+  # (after Enter) or a message in it.
   set(PENDROX_HOW_TO_START
-      "Double-click pendrox.exe, or open a Command Prompt in this folder and type pendrox.exe")
+      "Open a Command Prompt in this folder (in File Explorer, type cmd in this folder's address
+     bar and press Enter) and type pendrox.exe. Do not start it by double-clicking: the window
+     that opens then closes as soon as the program ends, and a message or the result goes with
+     it.")
   set(PENDROX_SHELL "a Command Prompt")
   set(PENDROX_CHECK_WHERE "in the folder that holds the downloaded archive")
   set(PENDROX_CHECK_COMMAND
