@@ -29,7 +29,7 @@ all: build
 
 help:
 	@echo "make build          configure and build everything in $(BUILD_DIR) (Release)"
-	@echo "make run            build, then start pendrox in data/ beside the shipped instance"
+	@echo "make run            build pendrox alone, then start it in data/ beside the shipped instance"
 	@echo "make test           build, then run the whole test suite with CTest"
 	@echo "make test-sanitize  the test suite and one full workload under ASan and UBSan"
 	@echo "make memcheck       one full workload under valgrind; every heap block must be freed"
@@ -52,9 +52,12 @@ build:
 	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Starts the benchmark in the folder that holds the shipped instance.
-run: build
-	cd data && ../$(BUILD_DIR)/pendrox
+# Builds pendrox alone (make build and make test build the tools and the tests) and starts it in
+# the folder that holds the shipped instance.
+run:
+	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) --target pendrox -j $(JOBS)
+	cd data && $(abspath $(BUILD_DIR))/pendrox
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
