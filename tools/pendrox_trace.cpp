@@ -117,55 +117,63 @@ struct PhaseTimes {
   double total;
 };
 
-// Runs the workload on options.instance and writes its trace lines to out (the audit's findings go
-// to standard output, before its line). With options.readOnly, stops after the instance line.
-PhaseTimes traceWorkload(const Options& options, std::ostream& out) {
-  RunParameters parameters = makeRunParameters();
-  parameters.randomSeed = options.seed;
-  parameters.maxGenerations = options.generations;
-  const int populationSize = parameters.populationSize;
+// Writes a trace line after each step of the workload and reads the clock between the phases.
+struct TraceObserver {
+  std::ostream& out;
+  bool readOnly;
+  int populationSize;
+  int numRooms;
+  Clock::time_point start, constructed, evolved, finished;
 
-  std::srand(parameters.randomSeed);
-  const Clock::time_point start = Clock::now();
-  const std::string missingFile =
-      std::string("Error - cannot open the instance file '") + options.instance + "'";
-  Instance instance = loadInstance(options.instance, parameters.numSlots, missingFile.c_str());
-  const int numRooms = instance.numRooms;
-  out << "instance events=" << instance.numEvents << " rooms=" << numRooms
-      << " features=" << instance.numFeatures << " students=" << instance.numStudents << '\n';
-  if (options.readOnly) {
-    releaseInstance(instance);
-    return {};
+  bool afterReading(const Instance& instance) {
+    numRooms = instance.numRooms;
+    out << "instance events=" << instance.numEvents << " rooms=" << numRooms
+        << " features=" << instance.numFeatures << " students=" << instance.numStudents << '\n';
+    return !readOnly;
   }
-
-  Timetable* population = buildPopulation(parameters, instance);
-  printPopulationLine(population, populationSize, numRooms, out);
-  Evolution evolution = scoreInitialPopulation(population, parameters, instance);
-  const Clock::time_point constructed = Clock::now();
-  out << "initial hash=" << hex(hashPopulation(population, populationSize, numRooms))
-      << " best=" << evolution.bestIndex << " bestDistance=" << evolution.bestDistance
-      << " target=" << (evolution.targetReached ? 1 : 0) << '\n';
-
-  while (evolutionGoesOn(evolution, parameters)) {
-    runGeneration(evolution, parameters, instance);
+  void afterBuilding(const Timetable* population) {
+    printPopulationLine(population, populationSize, numRooms, out);
+  }
+  void afterScoring(const Evolution& evolution) {
+    constructed = Clock::now();
+    out << "initial hash=" << hex(hashPopulation(evolution.population, populationSize, numRooms))
+        << " best=" << evolution.bestIndex << " bestDistance=" << evolution.bestDistance
+        << " target=" << (evolution.targetReached ? 1 : 0) << '\n';
+  }
+  void afterGeneration(const Evolution& evolution) {
     out << "gen " << evolution.generation << " parents=" << evolution.firstParent << ','
         << evolution.secondParent
         << " hash=" << hex(hashPopulation(evolution.population, populationSize, numRooms))
         << " bestDistance=" << evolution.bestDistance
         << " target=" << (evolution.targetReached ? 1 : 0) << '\n';
   }
-  const Clock::time_point evolved = Clock::now();
-  out << "generations " << evolution.generation << '\n';
+  void afterLoop(const Evolution& evolution) {
+    evolved = Clock::now();
+    out << "generations " << evolution.generation << '\n';
+  }
+  void afterAudit(int failures) { out << "audit failures=" << failures << '\n'; }
+  void atEnd() { finished = Clock::now(); }
+};
 
-  const int failures = auditPopulation(evolution, parameters, instance);
-  out << "audit failures=" << failures << '\n';
-  releaseEvolution(evolution, parameters, instance);
-  releaseInstance(instance);
-  const Clock::time_point finished = Clock::now();
+// Runs the workload on options.instance and writes its trace lines to out (the audit's findings go
+// to standard output, before its line). With options.readOnly, stops after the instance line.
+PhaseTimes traceWorkload(const Options& options, std::ostream& out) {
+  RunParameters parameters = makeRunParameters();
+  parameters.randomSeed = options.seed;
+  parameters.maxGenerations = options.generations;
+  const std::string missingFile =
+      std::string("Error - cannot open the instance file '") + options.instance + "'";
+
+  std::srand(parameters.randomSeed);
+  TraceObserver observer{out, options.readOnly, parameters.populationSize, 0, {}, {}, {}, {}};
+  observer.start = Clock::now();
+  runWorkload(parameters, options.instance, missingFile.c_str(), observer);
+  if (options.readOnly) return {};
 
   out << "fingerprint " << std::rand() << '\n';
-  return {secondsBetween(start, constructed), secondsBetween(constructed, evolved),
-          secondsBetween(start, finished)};
+  return {secondsBetween(observer.start, observer.constructed),
+          secondsBetween(observer.constructed, observer.evolved),
+          secondsBetween(observer.start, observer.finished)};
 }
 
 int runTrace(const Options& options) {
