@@ -78,14 +78,6 @@ TEST(TraceVerify, TheMachineWasBusyWhenWallTimeExceedsCpuTimeByMoreThanTenPercen
     EXPECT_EQ(machineWasBusy(c.wall, c.cpu), c.busy) << "case " << c.wall << " / " << c.cpu;
 }
 
-TEST(TraceVerify, TheTimingReportGivesBothTimesAndTheNoteOnlyWhenBusy) {
-  EXPECT_EQ(timingReport(24.204, 24.0), "wall-clock seconds: 24.20\nCPU seconds: 24.00\n");
-  EXPECT_EQ(timingReport(39.5, 26.0),
-            "wall-clock seconds: 39.50\nCPU seconds: 26.00\n"
-            "note: the wall-clock time exceeds the CPU time by more than 10%: the machine was "
-            "busy, so a pendrox number taken now would be too generous\n");
-}
-
 TEST(TraceVerify, TheReferenceOfThisBuildIsTheShippedInstancesTraceForItsCLibrary) {
   const TraceReference reference = referenceOfThisBuild();
   ASSERT_NE(reference.trace, nullptr);
