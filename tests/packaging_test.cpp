@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "application.h"
+#include "run_summary.h"
 #include "test_util.h"
 #include "trace_verify.h"
 
@@ -51,12 +53,15 @@ std::string printedTexts() {
   texts += printedBy(PENDROX_BINARY, nullptr, "y\n");
   texts += printedBy(PENDROX_BINARY, kDamagedInstance, "y\n");
   texts += printedBy(PENDROX_TRACE_BINARY " --verify", nullptr, "");
-  // A whole verified run takes as long as a benchmark: its verdicts and timing lines come from
-  // the functions that pendrox-trace prints them with.
+  // A whole verified run takes as long as a benchmark: its verdicts and its summary of a steady
+  // and of a busy run come from the functions that pendrox-trace prints them with.
   const TraceReference reference = referenceOfThisBuild();
   texts += verdictOn(reference.trace, reference).text;
   texts += verdictOn("instance events=0 rooms=0 features=0 students=0\n", reference).text;
-  texts += timingReport(2.0, 1.0);
+  for (const RunTimes& run : {RunTimes{30.5, 30.4}, RunTimes{30.5, 15.0}}) {
+    const RunSummary summary = summarizeRuns({run}, makeRunParameters().allowedTimeFactor);
+    texts += summaryLines(summary) + verdictLine(judgeRuns({run}, summary, true));
+  }
   return texts;
 }
 
