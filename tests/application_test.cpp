@@ -273,44 +273,50 @@ TEST(Benchmark, InputThatEndsAfterTheAnswerEndsTheFinalWait) {
 }
 
 // Runs pendrox in folder with standard output into a pipe whose reader leaves after reading
-// readBeforeLeaving bytes, and standard error to the file errors. Writes answer (if any) to the
-// program's standard input once the reader has gone, and keeps that input open. Returns the exit
-// status, -2 after a signal, or -1 when the program still runs after 20 seconds.
+// readBeforeLeaving bytes (0: before the program starts), and standard error to the file errors.
+// Writes answer (if any) to the program's standard input once the reader has gone, and keeps that
+// input open. Returns the exit status, -2 after a signal, or -1 when the program still runs after
+// 20 seconds.
 int runIntoAVanishingReader(const Folder& folder, size_t readBeforeLeaving,
                             const std::string& answer) {
+  std::signal(SIGPIPE, SIG_IGN);  // the answer may find the program ended
   int input[2], output[2];
   EXPECT_EQ(pipe(input), 0);
   EXPECT_EQ(pipe(output), 0);
+  if (readBeforeLeaving == 0) close(output[0]);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(input[0], 0);
     dup2(output[1], 1);
     close(input[1]);
-    close(output[0]);
+    if (readBeforeLeaving > 0) close(output[0]);
     if (chdir(folder.path.c_str()) != 0) _exit(127);
     std::freopen("errors", "w", stderr);
     std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
     execl(PENDROX_BINARY, PENDROX_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::signal(SIGPIPE, SIG_IGN);  // the answer may find the program ended
   close(input[0]);
   close(output[1]);
-  std::string received;
-  char buffer[4096];
-  pollfd readable = {output[0], POLLIN, 0};
-  while (received.size() < readBeforeLeaving && poll(&readable, 1, 20000) == 1) {
-    const ssize_t got = read(output[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    received.append(buffer, static_cast<size_t>(got));
+  if (readBeforeLeaving > 0) {
+    std::string received;
+    char buffer[4096];
+    pollfd readable = {output[0], POLLIN, 0};
+    while (received.size() < readBeforeLeaving && poll(&readable, 1, 20000) == 1) {
+      const ssize_t got = read(output[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<size_t>(got));
+    }
+    close(output[0]);
   }
-  close(output[0]);
   if (!answer.empty()) {
     EXPECT_EQ(write(input[1], answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
   }
   const int status = waitForExit(pid, std::chrono::seconds(20));
-  if (status == -1) kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  if (status == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   close(input[1]);
   return status;
 }
