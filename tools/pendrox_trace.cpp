@@ -154,14 +154,17 @@ std::string fingerprintIn(const std::string& trace) {
   return trace.substr(line + 12, trace.find('\n', line) - line - 12);
 }
 
-// One run of the workload, its trace written to out, with its phase times and CPU seconds.
+// One run of the workload, its trace written to out, with its phase times and CPU seconds; a
+// trace that is printed as it happens shows no progress line on the same terminal.
 struct TimedRun {
   PhaseTimes phases;
   RunTimes times;
 };
-TimedRun runOnce(const TraceOptions& options, int run, int runs, std::ostream& out) {
+TimedRun runOnce(const TraceOptions& options, int run, int runs, std::ostream& out,
+                 bool printed = false) {
   Progress progress = progressOnTerminal(runs, options.generations);
   progress.run = run;
+  if (printed && outputIsTerminal()) progress.shown = false;
   const double cpuAtStart = processCpuSeconds();
   const PhaseTimes phases = traceWorkload(options, out, progress);
   const double cpuSeconds = processCpuSeconds() - cpuAtStart;
@@ -192,7 +195,7 @@ RunTimes traceRepeatedRun(const TraceOptions& options, int run, int runs, std::s
   }
   TeeBuffer tee(std::cout.rdbuf(), captured.rdbuf());
   std::ostream out(&tee);
-  const TimedRun first = runOnce(options, run, runs, out);
+  const TimedRun first = runOnce(options, run, runs, out, true);
   trace = captured.str();
   std::cout << elapsedLine(first.phases) << std::flush;
   return first.times;

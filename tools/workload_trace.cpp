@@ -120,6 +120,8 @@ Progress progressOnTerminal(int runs, int generations) {
   return {PENDROX_ISATTY(PENDROX_FILENO(stderr)) != 0, 1, runs, generations};
 }
 
+bool outputIsTerminal() { return PENDROX_ISATTY(PENDROX_FILENO(stdout)) != 0; }
+
 void showProgress(const Progress& progress, int generation) {
   if (!progress.shown) return;
   std::fprintf(stderr, "\rrun %d of %d: generation %d of %d ", progress.run, progress.runs,

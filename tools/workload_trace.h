@@ -39,6 +39,8 @@ struct Progress {
   int generations;
 };
 Progress progressOnTerminal(int runs, int generations);
+// True when standard output is a terminal: a trace printed there shows the progress itself.
+bool outputIsTerminal();
 void showProgress(const Progress& progress, int generation);
 void clearProgress(const Progress& progress);
 
