@@ -39,16 +39,18 @@ set(PENDROX_TEST_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox)
 set(PENDROX_TEST_TRACE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-trace)
 set(PENDROX_TEST_INSTANCE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-instance)
 
-# Under the emulator the workload runs 15 to 20 times slower. Two tests are left out for that:
-# the audit of 100 members of 22223 rooms takes 3 minutes of processor time natively and 14 under
-# qemu-aarch64 (where it passes), and nothing in it depends on the architecture; the --verify run
-# of the shipped instance (8 minutes under qemu) compares the same lines as the shipped instance's
-# golden test, which runs.
+# Under the emulator the workload takes about 4 to 5.5 times the CPU seconds it takes natively.
+# Two tests are left out: the audit of 100 members of 22223 rooms takes 51 CPU seconds natively
+# and 201 under qemu-aarch64 (where it passes), and nothing in it depends on the architecture; the
+# --verify run of the shipped instance (about 110 CPU seconds under qemu) compares the same lines
+# as the shipped instance's golden test, which runs, and its comparison with the built-in
+# reference depends on no property of the architecture either.
 set(PENDROX_LEFT_OUT_TESTS
     TEST_FILTER
     -Trace.AnEventOpenToMoreThan999999PlacesIsPlaced:Trace.VerifyPassesOnTheShippedInstanceWithTimesFirst)
 message(STATUS "Cross build: Trace.AnEventOpenToMoreThan999999PlacesIsPlaced is left out "
-               "(3 CPU minutes natively, 14 under the emulator)")
+               "(51 CPU seconds natively, 201 under the emulator; nothing in it depends on the "
+               "architecture)")
 message(STATUS "Cross build: Trace.VerifyPassesOnTheShippedInstanceWithTimesFirst is left out "
-               "(8 CPU minutes under the emulator; the shipped instance's golden test checks the "
-               "same lines)")
+               "(about 110 CPU seconds under the emulator; the shipped instance's golden test "
+               "checks the same lines)")
