@@ -428,8 +428,9 @@ TEST(Crossover, RebuildOffersEmptyCellsThenNewColumnsRoomByRoom) {
   Instance instance = chainInstance(4, 2);
   Timetable timetable = timetableFromRows({{0, -1, 1}, {-1, 2, -1}});
   recordedLevels.clear();
-  rebuildWith(firstEventWithAPlace, firstOpenPlace, timetable, listOf({3}), 1, 2,
-              instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45);
+  rebuildWith({firstEventWithAPlace, firstOpenPlace},
+              {2, instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45},
+              timetable, listOf({3}), 1);
   ASSERT_EQ(recordedLevels.size(), 1u);
   const Level& level = recordedLevels[0];
   std::vector<int> candidates = {1, 45, 47};
@@ -474,8 +475,9 @@ TEST(Crossover, RebuildCarriesStrandedEventsToTheNextLevelInListOrder) {
   Instance instance = fullRoomsInstance();
   Timetable timetable = fullColumns();
   recordedLevels.clear();
-  rebuildWith(firstEventWithAPlace, firstOpenPlace, timetable, listOf({93, 92, 91, 90}), 4, 2,
-              instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45);
+  rebuildWith({firstEventWithAPlace, firstOpenPlace},
+              {2, instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45},
+              timetable, listOf({93, 92, 91, 90}), 4);
   ASSERT_EQ(recordedLevels.size(), 3u);
   EXPECT_EQ(recordedLevels[0].unplaced, (std::vector<int>{93, 92, 91, 90}));
   EXPECT_EQ(recordedLevels[1].unplaced, (std::vector<int>{91, 90}));

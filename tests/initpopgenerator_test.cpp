@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "flagmatrix.h"
 #include "test_util.h"
 
 namespace {
