@@ -167,6 +167,15 @@ TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
   }
 }
 
+TEST(Trace, HelpPrintsTheUsageOnStandardOutputWithStatus0) {
+  const Outcome outcome = runTrace("--help");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output,
+            "usage: pendrox-trace [--seed N] [--generations N] [--read-only] INSTANCE\n"
+            "       pendrox-trace --verify\n");
+  EXPECT_EQ(outcome.errors, "");
+}
+
 TEST(Trace, AnEventOpenToMoreThan999999PlacesIsPlaced) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the audit of 100 members of 22223 rooms takes minutes in a sanitizer build";

@@ -204,6 +204,10 @@ int verifyBuild(const RunParameters& defaults) {
 int main(int argc, char** argv) {
   try {
     const RunParameters defaults = makeRunParameters();
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      std::cout << kUsage;
+      return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--verify") == 0) return verifyBuild(defaults);
     return runTrace(parseOptions(argc, argv, defaults));
   } catch (const std::bad_alloc&) {
