@@ -76,6 +76,18 @@ std::string deterministicLines(const std::string& output) {
 
 std::string golden(const std::string& name) { return std::string(PENDROX_GOLDEN_DIR "/") + name; }
 
+// The line of a golden trace that starts with prefix, without its line end, with every character
+// that a regular expression treats specially escaped.
+std::string goldenLinePattern(const std::string& trace, const std::string& prefix) {
+  std::istringstream lines(readFile(golden(trace)));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    return std::regex_replace(line, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  }
+  ADD_FAILURE() << trace << " has no line starting with '" << prefix << "'";
+  return "";
+}
+
 TEST(Trace, MatchesTheGoldenTraces) {
 #ifdef _WIN32
   GTEST_SKIP() << "the golden traces hold for glibc's rand(), not for this C library's";
@@ -245,7 +257,8 @@ TEST(Trace, VerifyPassesOnTheShippedInstanceWithTimesFirst) {
                  "CPU seconds: [0-9]+\\.[0-9]{2}\n"
                  "(note: the wall-clock time exceeds the CPU time by more than 10%: the machine "
                  "was busy, so a pendrox number taken now would be too generous\n)?"
-                 "verified: this build does the reference work \\(fingerprint 992274595\\)\n")))
+                 "verified: this build does the reference work \\(" +
+                 goldenLinePattern("benchmarkinput.trace", "fingerprint ") + "\\)\n")))
       << outcome.output;
 }
 
@@ -260,7 +273,9 @@ TEST(Trace, VerifyNamesTheFirstDifferingLineOfAnotherInstance) {
                  "wall-clock seconds: [0-9]+\\.[0-9]{2}\n"
                  "CPU seconds: [0-9]+\\.[0-9]{2}\n(note: .*\n)?"
                  "not verified: line 1 of the trace differs from the glibc reference\n"
-                 "  expected: instance events=800 rooms=20 features=10 students=400\n"
+                 "  expected: " +
+                 goldenLinePattern("benchmarkinput.trace", "instance ") +
+                 "\n"
                  "  got:      instance events=3 rooms=1 features=1 students=2\n")))
       << outcome.output;
 }
