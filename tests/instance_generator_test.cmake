@@ -49,6 +49,15 @@ function(expect_run name expected_status pattern)
   endif()
 endfunction()
 
+# pendrox-instance --check FILE: status 0, exactly the expected profile, nothing on standard error.
+function(expect_profile file expected)
+  run_generator(--check "${file}")
+  if(NOT STATUS STREQUAL "0" OR NOT STDOUT STREQUAL expected OR NOT STDERR STREQUAL "")
+    message(FATAL_ERROR "--check ${file}: expected status 0 and the profile\n${expected}got "
+                        "status ${STATUS}, standard output:\n${STDOUT}\nstandard error:\n${STDERR}")
+  endif()
+endfunction()
+
 function(expect_same_bytes name first second)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${first}" "${second}"
                   RESULT_VARIABLE different)
@@ -64,10 +73,40 @@ function(regenerates_shipped_instance)
 endfunction()
 
 function(profiles_shipped_instance)
-  expect_run(shipped 0
-             "dimensions +events=800 rooms=20 features=10 students=400 places=900\n.*\
-every event has a suitable room: yes\n$"
-             --check "${SOURCE_DIR}/data/benchmarkinput.ttp")
+  set(file "${SOURCE_DIR}/data/benchmarkinput.ttp")
+  set(expected "instance           ${file}
+dimensions         events=800 rooms=20 features=10 students=400 places=900
+event sizes        min=1 median=10 mean=11.8 max=33
+rooms per event    min=1 median=3 mean=5.1 max=20
+events per student min=14 median=24 mean=23.6 max=34
+conflict density   0.260
+single-room events 163
+every event has a suitable room: yes
+")
+  expect_profile(${file} "${expected}")
+endfunction()
+
+# A hand-made instance whose profile is worked out by hand. Rooms: r0 seats 2 and has the
+# feature, r1 seats 3, r2 seats 1. Events (students; feature): e0 (s0 s1; yes), e1 (s0), e2 (s1 s2),
+# e3 (s2; yes), e4 (s1 s2).
+#   sizes 2 1 2 1 2                          min 1, median 2, mean 8/5 = 1.6, max 2
+#   rooms e0 r0; e1 all; e2 r0 r1; e3 r0; e4 r0 r1   1 3 2 1 2: median 2, mean 9/5 = 1.8
+#   events per student 2 3 3                  median 3, mean 8/3 = 2.7
+#   conflicts: shared students e0-e1 e0-e2 e0-e4 e2-e3 e2-e4 e3-e4, and e0-e3, both only in r0:
+#   7 of the 10 pairs
+function(check_profiles_small_instance)
+  set(file "${WORK_DIR}/small.ttp")
+  file(WRITE "${file}" "5 3 1 3\n2 3 1\n1 1 0 0 0\n1 0 1 0 1\n0 0 1 1 1\n1\n0\n0\n1\n0\n0\n1\n0\n")
+  set(expected "instance           ${file}
+dimensions         events=5 rooms=3 features=1 students=3 places=135
+event sizes        min=1 median=2 mean=1.6 max=2
+rooms per event    min=1 median=2 mean=1.8 max=3
+events per student min=2 median=3 mean=2.7 max=3
+conflict density   0.700
+single-room events 2
+every event has a suitable room: yes
+")
+  expect_profile(${file} "${expected}")
 endfunction()
 
 # Settings at the edges of what the generator allows: each must give a file that the program
@@ -161,6 +200,8 @@ elseif(CASE STREQUAL "generates_readable_instances")
   generates_readable_instances()
 elseif(CASE STREQUAL "rejects_bad_settings")
   rejects_bad_settings()
+elseif(CASE STREQUAL "check_profiles_small_instance")
+  check_profiles_small_instance()
 elseif(CASE STREQUAL "prints_help")
   prints_help()
 elseif(CASE STREQUAL "check_rejects_bad_files")
