@@ -44,7 +44,7 @@ help:
 	@echo "make bench          time the workload and its cost curve (bench/run.sh)"
 	@echo "make cost           the workload's instructions (valgrind) against bench/cost-baseline.txt"
 	@echo "make cost-update    record the current instruction counts as the new baseline"
-	@echo "make cost-build     the Release pendrox-trace that make cost runs"
+	@echo "make cost-build     the Release pendrox and pendrox-trace that make cost runs"
 	@echo "make test-cost-guard  check that make cost catches one extra distance call per generation"
 	@echo "make golden         re-record the golden traces this project records (GOLDEN_PLATFORMS)"
 	@echo "make clean          remove every build folder"
@@ -156,7 +156,7 @@ clean:
 .PHONY: cost cost-update cost-build test-cost-guard
 cost-build:
 	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) --target pendrox-trace -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target pendrox pendrox-trace -j $(JOBS)
 
 cost: cost-build
 	BUILD_DIR=$(BUILD_DIR) COST_REQUIRE_BASELINE=$(COST_REQUIRE_BASELINE) bash bench/cost.sh

@@ -5,21 +5,25 @@
 # COST_TOLERANCE percent of its baseline. With --update it rewrites the baseline instead.
 #
 # The set: the shipped instance read (pendrox-trace --read-only) and constructed
-# (--generations 0), and 25 generations of tests/golden/dense100.ttp with seed 7. A phase is the
-# difference of two runs, so the start-up of the process cancels out of the last two:
+# (--generations 0), 25 generations of tests/golden/dense100.ttp with seed 7, and the program
+# pendrox itself. A phase of pendrox-trace is the difference of two runs, so the start-up of the
+# process cancels out of the last two:
 #   reading       the instance file and the derived matrices     --read-only
 #   construction  the initial population, its first scoring,     --generations 0, minus reading
 #                 the final audit and the release
 #   generations   25 generations of the dense instance           --generations 25, minus 0
+#   pendrox       the whole program, answered y and Enter, in a folder whose benchmarkinput.ttp
+#                 is tests/golden/dense200.ttp (all 100 generations run on it): what pendrox
+#                 times, not only what pendrox-trace runs
 #
 # A count depends on the binary, the input, the C library and the memory and string routines the
 # C library picks for the processor; the runs pin that choice (TUNABLES) and start from an empty
 # environment. Two runs of one binary then differ by some hundred instructions a phase, those of
-# pendrox-trace reading the clock and printing the seconds. The
+# reading the clock and printing the seconds. The
 # baseline applies only to the compiler, version, build flags and C library it was recorded with;
 # under others the figures are printed and the script ends with status 0.
 #
-# Prerequisites: a Release build of pendrox-trace (make cost builds it) and valgrind.
+# Prerequisites: a Release build of pendrox and pendrox-trace (make cost builds them) and valgrind.
 # Settings, from the environment: BUILD_DIR (default build), BASELINE (bench/cost-baseline.txt),
 # COST_TOLERANCE (0.01, percent), COST_REQUIRE_BASELINE (1: fail when the baseline does not apply).
 set -euo pipefail
@@ -29,10 +33,12 @@ BUILD_DIR=${BUILD_DIR:-build}
 BASELINE=${BASELINE:-bench/cost-baseline.txt}
 COST_TOLERANCE=${COST_TOLERANCE:-0.01}
 TRACE=$BUILD_DIR/pendrox-trace
-OUT=$BUILD_DIR/cost
+PENDROX=$BUILD_DIR/pendrox
+OUT=$(realpath -m "$BUILD_DIR/cost")
 SHIPPED=data/benchmarkinput.ttp
 DENSE=tests/golden/dense100.ttp
 DENSE_OPTIONS=(--seed 7)
+PROGRAM_INSTANCE=tests/golden/dense200.ttp
 # glibc picks memset, memcpy, strlen and the like per processor; these settings make it take the
 # SSE2 forms every x86-64 processor has, and never the rep-string or non-temporal paths.
 TUNABLES=glibc.cpu.hwcaps=-AVX,-AVX2,-AVX512F,-AVX512VL,-AVX512BW,-AVX512DQ,-AVX512CD,-BMI1,-BMI2
@@ -56,7 +62,7 @@ esac
 
 command -v valgrind >/dev/null || fail "valgrind is missing (Debian: apt-get install valgrind)"
 command -v cg_annotate >/dev/null || fail "cg_annotate is missing (it comes with valgrind)"
-[[ -x $TRACE ]] || fail "no $TRACE; build first (make cost builds it)"
+[[ -x $TRACE && -x $PENDROX ]] || fail "no $TRACE or $PENDROX; build first (make cost builds them)"
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt"; }
 
@@ -77,13 +83,36 @@ describe_build() {
   echo "libc $(getconf GNU_LIBC_VERSION)"
 }
 
-# Runs pendrox-trace under cachegrind with the arguments after $1; the counts go to $OUT/$1.out.
+# Runs the rest of the command line under cachegrind, with standard input from $2; the counts go
+# to $OUT/$1.out, the output to $OUT/$1.trace.
+under_cachegrind() {
+  local name=$1 input=$2
+  shift 2
+  env -i PATH=/usr/bin:/bin GLIBC_TUNABLES="$TUNABLES" valgrind --tool=cachegrind \
+    --cache-sim=no --cachegrind-out-file="$OUT/$name.out" "$@" <"$input" >"$OUT/$name.trace" \
+    2>"$OUT/$name.log"
+}
+
+# Runs pendrox-trace with the arguments after $1.
 count() {
   local name=$1
   shift
-  env -i PATH=/usr/bin:/bin GLIBC_TUNABLES="$TUNABLES" valgrind --tool=cachegrind \
-    --cache-sim=no --cachegrind-out-file="$OUT/$name.out" "$TRACE" "$@" >"$OUT/$name.trace" \
-    2>"$OUT/$name.log" || fail "pendrox-trace $* failed under valgrind (see $OUT/$name.log)"
+  under_cachegrind "$name" /dev/null "$TRACE" "$@" ||
+    fail "pendrox-trace $* failed under valgrind (see $OUT/$name.log)"
+}
+
+# Runs pendrox, answered y and Enter, in a fresh folder whose benchmarkinput.ttp is a copy of $2.
+count_program() {
+  local name=$1 folder
+  folder=$(mktemp -d)
+  cp "$2" "$folder/benchmarkinput.ttp"
+  printf 'y\n\n' >"$folder/answer"
+  local program
+  program=$(realpath "$PENDROX")
+  (cd "$folder" && under_cachegrind "$name" answer "$program") ||
+    { rm -rf "$folder"; fail "pendrox failed under valgrind (see $OUT/$name.log)"; }
+  rm -rf "$folder"
+  grep -q 'Press enter to continue\.\.\.$' "$OUT/$name.trace" || fail "pendrox gave no report"
 }
 
 # Prints "instructions function" for every function of cachegrind file $1.
@@ -103,24 +132,27 @@ echo "pendrox cost: instructions executed, valgrind $(valgrind --version | sed '
   "cachegrind --cache-sim=no"
 echo "build: $BUILD_DIR; $(describe_build | paste -sd ';' | sed 's/;/; /g')"
 echo "set: $SHIPPED --read-only; $SHIPPED --generations 0; $DENSE ${DENSE_OPTIONS[*]}" \
-  "--generations 0 and 25"
+  "--generations 0 and 25; pendrox on $PROGRAM_INSTANCE"
 
 count read --read-only "$SHIPPED"
 count construct --generations 0 "$SHIPPED"
 count dense0 "${DENSE_OPTIONS[@]}" --generations 0 "$DENSE"
 count dense25 "${DENSE_OPTIONS[@]}" --generations 25 "$DENSE"
 grep -qx 'generations 25' "$OUT/dense25.trace" || fail "$DENSE did not run 25 generations"
+count_program program "$PROGRAM_INSTANCE"
 
 read_total=$(total_of "$OUT/read.out")
 construct_total=$(total_of "$OUT/construct.out")
 dense0_total=$(total_of "$OUT/dense0.out")
 dense25_total=$(total_of "$OUT/dense25.out")
+program_total=$(total_of "$OUT/program.out")
 {
   describe_build
   echo "reading $read_total"
   echo "construction $((construct_total - read_total))"
   echo "generations $((dense25_total - dense0_total))"
   echo "total $((construct_total + dense25_total - dense0_total))"
+  echo "pendrox $program_total"
 } >"$OUT/counts.txt"
 
 # Functions over the three phases: the construction run plus the dense run's generations.
@@ -167,13 +199,20 @@ while read -r phase value; do
     reading) label="reading and derived matrices" where="benchmarkinput.ttp" ;;
     construction) label="construction" where="benchmarkinput.ttp" ;;
     generations) label="25 generations" where="dense100.ttp, seed 7" ;;
-    total) label="total" where="" ;;
+    total) label="total of the three phases" where="" ;;
+    pendrox) label="pendrox, the whole program" where="dense200.ttp" ;;
     *) continue ;;
   esac
   base=-
   change=-
   if ((baseline_applies)); then
     base=$(awk -v p="$phase" '$1 == p { print $2 }' "$BASELINE")
+  fi
+  if [[ -z $base ]]; then
+    base=-
+    status=1
+    change="new !"
+  elif ((baseline_applies)); then
     change=$(awk -v v="$value" -v b="$base" 'BEGIN { printf "%+.3f%%", (v - b) * 100 / b }')
     if awk -v v="$value" -v b="$base" -v t="$COST_TOLERANCE" \
       'BEGIN { d = (v - b) * 100 / b; exit !(d > t || d < -t) }'; then
@@ -216,7 +255,7 @@ elif ((!baseline_applies)); then
   describe_build | sed 's/^/  this:     /'
   echo "cost: it does not apply here; the figures above are for information"
 elif ((status)); then
-  echo "cost: FAILED: a count moved by more than $COST_TOLERANCE% of the baseline (marked !)." \
+  echo "cost: FAILED: a count moved by more than $COST_TOLERANCE% of the baseline, or has none (marked !)." \
     "If the change is deliberate, run make cost-update and say why in the commit."
 else
   echo "cost: every count within $COST_TOLERANCE% of the baseline"

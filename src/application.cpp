@@ -17,6 +17,9 @@
 namespace {
 
 const char* const kInstanceFileName = "benchmarkinput.ttp";
+const char* const kMissingInstanceMessage =
+    "There was an error. Please ensure that the file 'benchmarkinput.ttp' is in the same folder "
+    "as the benchmarking program itself";
 
 const char* const kBanner[] = {
     "\nBenchmarking Program for Orvanta\n",
@@ -145,23 +148,6 @@ void releaseEvolution(Evolution& evolution, const RunParameters& parameters,
   evolution = Evolution{};
 }
 
-void runEvolution(const RunParameters& parameters, const Instance& instance) {
-  Evolution evolution =
-      scoreInitialPopulation(buildPopulation(parameters, instance), parameters, instance);
-  while (evolutionGoesOn(evolution, parameters)) runGeneration(evolution, parameters, instance);
-  auditPopulation(evolution, parameters, instance);
-  releaseEvolution(evolution, parameters, instance);
-}
-
-void runWorkload(const RunParameters& parameters) {
-  Instance instance = loadInstance(
-      kInstanceFileName, parameters.numSlots,
-      "There was an error. Please ensure that the file 'benchmarkinput.ttp' is in the same folder "
-      "as the benchmarking program itself");
-  runEvolution(parameters, instance);
-  releaseInstance(instance);
-}
-
 ClockReading readSystemClock() {
   return {std::time(nullptr), std::chrono::steady_clock::now().time_since_epoch()};
 }
@@ -218,7 +204,8 @@ int runBenchmark(int argc, ReadClock readClock) {
     return 1;
   }
   std::srand(parameters.randomSeed);
-  runWorkload(parameters);
+  SilentObserver silent;
+  runWorkload(parameters, kInstanceFileName, kMissingInstanceMessage, silent);
 
   const ClockReading end = readClock();
   const int allowedSeconds = elapsedSeconds(start, end) * parameters.allowedTimeFactor;

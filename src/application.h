@@ -1,7 +1,8 @@
 // The benchmark driver and the evolution run.
 //
-// The workload is split into steps so that a tool can observe the run between them; pendrox runs
-// them back to back in runWorkload. Every step receives what it needs; nothing is global.
+// The timed workload exists once, in runWorkload: pendrox times it with a SilentObserver, and
+// pendrox-trace runs the same function with an observer that prints what each step did. Every
+// step receives what it needs; nothing is global.
 #ifndef PENDROX_APPLICATION_H
 #define PENDROX_APPLICATION_H
 
@@ -46,7 +47,7 @@ struct Evolution {
   int secondParent;
 };
 
-// The steps of the run, in the order runEvolution calls them.
+// The steps of the evolution run, in the order runEvolution calls them.
 Timetable* buildPopulation(const RunParameters& parameters, const Instance& instance);
 Evolution scoreInitialPopulation(Timetable* population, const RunParameters& parameters,
                                  const Instance& instance);
@@ -57,10 +58,48 @@ int auditPopulation(const Evolution& evolution, const RunParameters& parameters,
                     const Instance& instance);
 void releaseEvolution(Evolution& evolution, const RunParameters& parameters,
                       const Instance& instance);
-void runEvolution(const RunParameters& parameters, const Instance& instance);
 
-// The timed workload: read benchmarkinput.ttp, run the evolution, release everything.
-void runWorkload(const RunParameters& parameters);
+// An observer's hooks, called at fixed points of the workload, only watch: they draw no random
+// number and change nothing of the run. afterReading may end the run after the reading (false);
+// the instance is released all the same. SilentObserver, pendrox's own, has empty hooks, so its
+// runWorkload compiles to the bare workload.
+struct SilentObserver {
+  bool afterReading(const Instance&) { return true; }
+  void afterBuilding(const Timetable*) {}
+  void afterScoring(const Evolution&) {}
+  void afterGeneration(const Evolution&) {}
+  void afterLoop(const Evolution&) {}
+  void afterAudit(int) {}
+  void atEnd() {}
+};
+
+// The evolution run: build and score the population, the generation loop, the audit, the release.
+template <typename Observer>
+void runEvolution(const RunParameters& parameters, const Instance& instance, Observer& observer) {
+  Timetable* population = buildPopulation(parameters, instance);
+  observer.afterBuilding(population);
+  Evolution evolution = scoreInitialPopulation(population, parameters, instance);
+  observer.afterScoring(evolution);
+  while (evolutionGoesOn(evolution, parameters)) {
+    runGeneration(evolution, parameters, instance);
+    observer.afterGeneration(evolution);
+  }
+  observer.afterLoop(evolution);
+  observer.afterAudit(auditPopulation(evolution, parameters, instance));
+  releaseEvolution(evolution, parameters, instance);
+}
+
+// The timed workload, after the seeding: read the instance file and build its matrices, run the
+// evolution, release everything. When the file cannot be opened, writes missingFileMessage and
+// ends the program with status 1.
+template <typename Observer>
+void runWorkload(const RunParameters& parameters, const char* instanceFileName,
+                 const char* missingFileMessage, Observer& observer) {
+  Instance instance = loadInstance(instanceFileName, parameters.numSlots, missingFileMessage);
+  if (observer.afterReading(instance)) runEvolution(parameters, instance, observer);
+  releaseInstance(instance);
+  observer.atEnd();
+}
 
 // One reading of the clocks that time the workload: wall-clock seconds, of which the report is
 // made, and a monotonic reading, which shows whether the wall clock was set during the run.

@@ -67,11 +67,12 @@ struct Outcome {
   std::string unreadInput;
 };
 
-// Runs the driver in a fresh folder holding kTinyInstance, with input on standard input and
-// standard output going to the file "out" (unopened when openOutput is false), and the given
-// clock readings.
+// Runs the driver in a fresh folder whose benchmarkinput.ttp holds instance, with input on
+// standard input and standard output going to the file "out" (unopened when openOutput is false),
+// and the given clock readings.
 Outcome runDriver(const std::string& input, const std::vector<ClockReading>& readings,
-                  bool openOutput = true, bool loseOutputAtEnd = false) {
+                  bool openOutput = true, bool loseOutputAtEnd = false,
+                  const std::string& instance = kTinyInstance) {
   namespace fs = std::filesystem;
   const fs::path previous = fs::current_path();
   fs::path folder;
@@ -81,7 +82,7 @@ Outcome runDriver(const std::string& input, const std::vector<ClockReading>& rea
               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   } while (!fs::create_directory(folder));
   fs::current_path(folder);
-  std::ofstream("benchmarkinput.ttp") << kTinyInstance;
+  std::ofstream("benchmarkinput.ttp", std::ios::binary) << instance;
 
   std::filebuf output;
   output.open("out", std::ios::out | std::ios::binary);
@@ -209,9 +210,63 @@ TEST(Driver, OutputThatCannotBeWrittenEndsWithStatus1) {
   EXPECT_EQ(outcome.unreadInput, "\n\n");
 }
 
+std::string golden(const std::string& name) { return std::string(PENDROX_GOLDEN_DIR "/") + name; }
+
+// The number that the golden trace's last line, "fingerprint N", records: the first rand() after
+// the workload.
+int fingerprintOf(const std::string& trace) {
+  const std::string text = readFile(golden(trace));
+  const size_t line = text.rfind("\nfingerprint ");
+  if (line == std::string::npos) {
+    ADD_FAILURE() << trace << " has no fingerprint line";
+    return -1;
+  }
+  return std::stoi(text.substr(line + 13));
+}
+
+// The draws of the run that pendrox times: after the whole driver, the next rand() is the one that
+// pendrox-trace recorded after the same workload. An instance and a golden trace of its seed
+// (pendrox's own, 200480) that ends within 25 generations, as pendrox's 100 would.
+TEST(Driver, TheTimedRunMakesExactlyTheDrawsOfTheGoldenTrace) {
+  struct Case {
+    std::string instance;
+    const char* trace;
+  };
+#ifdef _WIN32
+  // The Microsoft C runtime's rand(): the shipped instance is the one with a Windows golden.
+  const Case cases[] = {{PENDROX_DATA_DIR "/benchmarkinput.ttp", "benchmarkinput.windows.trace"}};
+#else
+  const Case cases[] = {
+      {golden("dense100.ttp"), "dense100.200480.trace"},  // the target after 8 generations
+      {golden("easy150.ttp"), "easy150.200480.trace"},    // the target before the first one
+  };
+#endif
+  for (const Case& c : cases) {
+    const Outcome outcome =
+        runDriver("y\n\n", {reading(1000, milliseconds(0)), reading(1000, milliseconds(0))}, true,
+                  false, readFile(c.instance));
+    ASSERT_EQ(outcome.status, 0) << "case " << c.trace;
+    EXPECT_EQ(std::rand(), fingerprintOf(c.trace)) << "case " << c.trace;
+  }
+}
+
+// The same function with the options of a golden trace that runs all its 25 generations.
+TEST(Driver, TheTimedWorkloadMakesTheDrawsOfAGoldenTraceWithItsOptions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the golden traces of small instances hold for glibc's rand() only";
+#endif
+  RunParameters parameters = makeRunParameters();
+  parameters.maxGenerations = 25;
+  std::srand(parameters.randomSeed);
+  SilentObserver silent;
+  const std::string instance = golden("dense200.ttp");
+  runWorkload(parameters, instance.c_str(), "no instance", silent);
+  EXPECT_EQ(std::rand(), fingerprintOf("dense200.200480.trace"));
+}
+
 // The real clock of pendrox: its monotonic reading is steady_clock's, so it lies between two
 // steady_clock readings taken around it, and its wall reading is time()'s.
-TEST(Benchmark, SystemClockReadsTheSteadyClockAndTime) {
+TEST(Driver, SystemClockReadsTheSteadyClockAndTime) {
   const std::chrono::steady_clock::duration before =
       std::chrono::steady_clock::now().time_since_epoch();
   const std::time_t wallBefore = std::time(nullptr);

@@ -145,7 +145,9 @@ TEST(Evolution, LoopRunsUntilAMemberFitsOrForMaxGenerations) {
 
     // The whole run in one call leaves the console to the driver: its audit finds nothing.
     std::srand(parameters.randomSeed);
-    EXPECT_EQ(capturedOutput([&] { runEvolution(parameters, instance); }), "") << "case " << c.name;
+    SilentObserver silent;
+    EXPECT_EQ(capturedOutput([&] { runEvolution(parameters, instance, silent); }), "")
+        << "case " << c.name;
   }
 }
 

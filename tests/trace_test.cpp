@@ -4,12 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#ifdef PENDROX_HAVE_JSON
+#include <nlohmann/json.hpp>
+#endif
 
 #include "test_util.h"
 
@@ -53,13 +60,14 @@ Outcome runCommand(const std::string& shellCommand) {
 
 Outcome runTrace(const std::string& args) { return runCommand(PENDROX_TRACE_BINARY " " + args); }
 
-// pendrox-trace --verify in a new folder that holds instanceText as benchmarkinput.ttp, or no
-// instance when instanceText is null.
-Outcome runVerify(const std::string* instanceText) {
+// pendrox-trace --verify and moreOptions in a new folder that holds instanceText as
+// benchmarkinput.ttp, or no instance when instanceText is null.
+Outcome runVerify(const std::string* instanceText, const std::string& moreOptions = "") {
   const std::string folder = uniqueTempFolder();
   const std::string instance = folder + "benchmarkinput.ttp";
   if (instanceText != nullptr) std::ofstream(instance, std::ios::binary) << *instanceText;
-  const Outcome outcome = runCommand("cd '" + folder + "' && " PENDROX_TRACE_BINARY " --verify");
+  const Outcome outcome =
+      runCommand("cd '" + folder + "' && " PENDROX_TRACE_BINARY " --verify" + moreOptions);
   std::remove(instance.c_str());
   rmdir(folder.c_str());
   return outcome;
@@ -156,6 +164,12 @@ TEST(Trace, ReadOnlyStopsAfterTheInstanceLine) {
   EXPECT_EQ(outcome.errors, "");
 }
 
+const char* const kUsage =
+    "usage: pendrox-trace [--seed N] [--generations N] [--runs N] [--record FILE] INSTANCE\n"
+    "       pendrox-trace --read-only INSTANCE\n"
+    "       pendrox-trace --verify [--runs N] [--record FILE]\n"
+    "       pendrox-trace --version\n";
+
 TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
   const char* const cases[] = {"",
                                "--seed",
@@ -167,14 +181,21 @@ TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
                                "a.ttp b.ttp",
                                "--verify x.ttp",
                                "--verify --verify",
-                               "--seed 7 --verify"};
+                               "--seed 7 --verify",
+                               "--runs 0 x.ttp",
+                               "--runs 21 x.ttp",
+                               "--runs two x.ttp",
+                               "--runs",
+                               "--verify --runs 0",
+                               "--read-only --runs 2 x.ttp",
+                               "--read-only --record r.json x.ttp",
+                               "--verify --record",
+                               "--version x.ttp",
+                               "--version --verify"};
   for (const char* args : cases) {
     const Outcome outcome = runTrace(args);
     EXPECT_EQ(outcome.status, 2) << "case '" << args << "'";
-    EXPECT_EQ(outcome.errors,
-              "usage: pendrox-trace [--seed N] [--generations N] [--read-only] INSTANCE\n"
-              "       pendrox-trace --verify\n")
-        << "case '" << args << "'";
+    EXPECT_EQ(outcome.errors, kUsage) << "case '" << args << "'";
     EXPECT_EQ(outcome.output, "") << "case '" << args << "'";
   }
 }
@@ -182,9 +203,7 @@ TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
 TEST(Trace, HelpPrintsTheUsageOnStandardOutputWithStatus0) {
   const Outcome outcome = runTrace("--help");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.output,
-            "usage: pendrox-trace [--seed N] [--generations N] [--read-only] INSTANCE\n"
-            "       pendrox-trace --verify\n");
+  EXPECT_EQ(outcome.output, kUsage);
   EXPECT_EQ(outcome.errors, "");
 }
 
@@ -245,6 +264,20 @@ TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
 const char* const kVerifyingGlibc =
     "verifying: the workload on benchmarkinput.ttp against the glibc reference\n";
 
+// The lines that --verify and --runs print before the verdict on the work: the build, then one
+// line per run.
+const std::string kBuildLine =
+    "build: pendrox-trace [0-9.]+, commit ([0-9a-f]{12}|unknown), [A-Za-z]+ [0-9.]+ [^\n]*, "
+    "[A-Za-z]+, (release build|not a release build)\n";
+std::string runLines(int runs) {
+  std::string lines;
+  for (int run = 1; run <= runs; run++)
+    lines += "run " + std::to_string(run) + " of " + std::to_string(runs) +
+             ": wall-clock [0-9]+\\.[0-9]{2} s, CPU [0-9]+\\.[0-9]{2} s\n";
+  return lines;
+}
+const std::string kVerdict = "(steady|unsteady: [^\n]+)\n";
+
 TEST(Trace, VerifyPassesOnTheShippedInstanceWithTimesFirst) {
   const std::string shipped = readFile(PENDROX_DATA_DIR "/benchmarkinput.ttp");
   const Outcome outcome = runVerify(&shipped);
@@ -252,12 +285,10 @@ TEST(Trace, VerifyPassesOnTheShippedInstanceWithTimesFirst) {
   EXPECT_EQ(outcome.errors, "");
   EXPECT_TRUE(std::regex_match(
       outcome.output,
-      std::regex(std::string(kVerifyingGlibc) +
-                 "wall-clock seconds: [0-9]+\\.[0-9]{2}\n"
-                 "CPU seconds: [0-9]+\\.[0-9]{2}\n"
-                 "(note: the wall-clock time exceeds the CPU time by more than 10%: the machine "
-                 "was busy, so a pendrox number taken now would be too generous\n)?"
-                 "verified: this build does the reference work \\(" +
+      std::regex(std::string(kVerifyingGlibc) + kBuildLine + runLines(1) +
+                 "wall-clock seconds: [0-9]+\\.[0-9]{2} \\(one run; --runs N repeats it\\)\n"
+                 "pendrox would report [0-9]+ for this run\n" +
+                 kVerdict + "verified: this build does the reference work \\(" +
                  goldenLinePattern("benchmarkinput.trace", "fingerprint ") + "\\)\n")))
       << outcome.output;
 }
@@ -265,13 +296,12 @@ TEST(Trace, VerifyPassesOnTheShippedInstanceWithTimesFirst) {
 TEST(Trace, VerifyNamesTheFirstDifferingLineOfAnotherInstance) {
   // Three events that fit in one room of 45 slots: the run stops after the initial record.
   const std::string other = instanceText({3}, {{1, 1, 0}, {0, 1, 1}}, {{0}}, {{0}, {0}, {0}});
-  const Outcome outcome = runVerify(&other);
+  const Outcome outcome = runVerify(&other, " --runs 3");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(std::regex_match(
       outcome.output,
-      std::regex(std::string(kVerifyingGlibc) +
-                 "wall-clock seconds: [0-9]+\\.[0-9]{2}\n"
-                 "CPU seconds: [0-9]+\\.[0-9]{2}\n(note: .*\n)?"
+      std::regex(std::string(kVerifyingGlibc) + kBuildLine +
+                 "run 1 of 3: wall-clock [0-9]+\\.[0-9]{2} s, CPU [0-9]+\\.[0-9]{2} s\n"
                  "not verified: line 1 of the trace differs from the glibc reference\n"
                  "  expected: " +
                  goldenLinePattern("benchmarkinput.trace", "instance ") +
@@ -283,8 +313,140 @@ TEST(Trace, VerifyNamesTheFirstDifferingLineOfAnotherInstance) {
 TEST(Trace, VerifyWithoutTheShippedInstanceSaysSoWithStatus1) {
   const Outcome outcome = runVerify(nullptr);
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.output, std::string(kVerifyingGlibc) +
-                                "Error - cannot open the instance file 'benchmarkinput.ttp'\n");
+  EXPECT_TRUE(std::regex_match(
+      outcome.output, std::regex(std::string(kVerifyingGlibc) + kBuildLine +
+                                 "Error - cannot open the instance file 'benchmarkinput.ttp'\n")))
+      << outcome.output;
+}
+
+TEST(Trace, VersionNamesTheBuild) {
+  const Outcome outcome = runTrace("--version");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(std::regex_match(
+      outcome.output, std::regex("pendrox-trace [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                 "commit: ([0-9a-f]{12}|unknown)\n"
+                                 "compiler: (GNU|Clang) [0-9.]+\n"
+                                 "flags: [^\n]*\n"
+                                 "build type: [A-Za-z]+\n"
+                                 "release build: (yes|no \\(not built by make release\\))\n")))
+      << outcome.output;
+}
+
+// --runs in trace mode: the first run's trace and elapsed line, then a line per run, the summary
+// and the verdict. Standard error is no terminal here, so no progress is shown.
+TEST(Trace, RepeatedRunsPrintTheFirstTraceThenOneLinePerRunAndTheVerdict) {
+  const Outcome outcome = runTrace("--seed 7 --generations 25 --runs 3 " + golden("dense100.ttp"));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.errors, "");
+  const std::string trace = readFile(golden("dense100.7.trace"));
+  ASSERT_EQ(outcome.output.substr(0, trace.size()), trace);
+  EXPECT_TRUE(std::regex_match(
+      outcome.output.substr(trace.size()),
+      std::regex("elapsed [^\n]+\n" + runLines(3) +
+                 "wall-clock seconds: median [0-9.]+, fastest [0-9.]+, slowest [0-9.]+; spread "
+                 "[0-9]+\\.[0-9]%\n"
+                 "pendrox would report 0 for the median run \\(0 to 0 over the runs\\)\n" +
+                 kVerdict)))
+      << outcome.output;
+}
+
+#ifdef PENDROX_HAVE_JSON
+// Every field of the record, with its type; the figures match the printed ones.
+TEST(Trace, ARecordHoldsEveryFieldWithItsType) {
+  const std::string record = uniqueTempFolder() + "record.json";
+  const Outcome outcome = runTrace("--seed 7 --generations 25 --runs 2 --record " + record + " " +
+                                   golden("dense100.ttp"));
+  ASSERT_EQ(outcome.status, 0) << outcome.output;
+  const nlohmann::json document = nlohmann::json::parse(readFile(record));
+  using Type = nlohmann::json::value_t;
+  const std::pair<const char*, Type> fields[] = {
+      {"/program", Type::string},
+      {"/version", Type::string},
+      {"/build/commit", Type::string},
+      {"/build/compiler", Type::string},
+      {"/build/flags", Type::string},
+      {"/build/build_type", Type::string},
+      {"/build/release_build", Type::boolean},
+      {"/platform/os", Type::string},
+      {"/platform/architecture", Type::string},
+      {"/processor/model", Type::string},
+      {"/processor/logical_processors", Type::number_unsigned},
+      {"/date", Type::string},
+      {"/instance", Type::string},
+      {"/reference", Type::null},
+      {"/runs", Type::array},
+      {"/runs/0/wall_seconds", Type::number_float},
+      {"/runs/1/cpu_seconds", Type::number_float},
+      {"/median_wall_seconds", Type::number_float},
+      {"/fastest_wall_seconds", Type::number_float},
+      {"/slowest_wall_seconds", Type::number_float},
+      {"/spread_percent", Type::number_float},
+      {"/cpu_spread_percent", Type::number_float},
+      {"/verdict", Type::string},
+      {"/reasons", Type::array},
+      {"/pendrox_number", Type::number_unsigned},
+      {"/pendrox_number_range", Type::array},
+      {"/verified", Type::boolean},
+      {"/fingerprint", Type::number_unsigned},
+  };
+  for (const auto& [pointer, type] : fields) {
+    const nlohmann::json::json_pointer at(pointer);
+    ASSERT_TRUE(document.contains(at)) << pointer;
+    EXPECT_EQ(document.at(at).type(), type) << pointer;
+  }
+  const nlohmann::json& hypervisor = document["processor"]["hypervisor"];
+  EXPECT_TRUE(hypervisor.is_boolean() || hypervisor.is_null());
+  EXPECT_EQ(document["program"], "pendrox-trace");
+  EXPECT_EQ(document["runs"].size(), 2u);
+  EXPECT_EQ(document["verified"], false);  // trace mode checks repeatability, not the reference
+  EXPECT_EQ(document["fingerprint"], 1521405567);
+  EXPECT_TRUE(
+      std::regex_match(document["date"].get<std::string>(),
+                       std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z")));
+  const std::string verdict = document["verdict"];
+  EXPECT_TRUE(verdict == "steady" || verdict == "unsteady");
+  EXPECT_EQ(document["reasons"].empty(), verdict == "steady");
+  EXPECT_NE(outcome.output.find("\n" + verdict), std::string::npos);
+  std::remove(record.c_str());
+}
+#endif
+
+TEST(Trace, ARecordThatCannotBeWrittenEndsWithStatus1BeforeAnyRun) {
+  const std::string record = uniqueTempFolder() + "no-such-folder/record.json";
+  const Outcome outcome = runTrace("--runs 2 --record " + record + " " + golden("dense100.ttp"));
+  EXPECT_EQ(outcome.status, 1);
+#ifdef PENDROX_HAVE_JSON
+  EXPECT_EQ(outcome.output, "Error - cannot write the record '" + record + "'\n");
+#else
+  EXPECT_EQ(outcome.output,
+            "Error - this pendrox-trace was built without the JSON library '" + record + "'\n");
+#endif
+}
+
+// Busy loops on every processor and one more, for at most a minute, while pendrox-trace runs:
+// its runs get part of the processor only, and the verdict says why.
+TEST(Trace, OtherProgramsOnTheProcessorMakeTheVerdictUnsteady) {
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  std::vector<pid_t> spinners;
+  for (long i = 0; i <= (processors > 0 ? processors : 1); i++) {
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(60);
+      for (volatile unsigned long spin = 0;; spin++) {
+      }
+    }
+    if (child > 0) spinners.push_back(child);
+  }
+  const Outcome outcome = runTrace("--seed 7 --generations 25 --runs 2 " + golden("dense100.ttp"));
+  for (const pid_t child : spinners) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(std::regex_search(
+      outcome.output, std::regex("\nunsteady: (.*; )?other programs took the processor "
+                                 "\\(wall-clock time above CPU time in runs? [0-9, ]+\\)")))
+      << outcome.output;
 }
 
 }  // namespace

@@ -1,29 +1,34 @@
 // pendrox-trace: runs the benchmark workload on an instance file and prints what it did, so that
-// two builds can be compared line by line; with --verify, compares a run on the shipped instance
-// with the reference built into the program.
-#include <chrono>
-#include <cstdint>
+// two builds can be compared line by line; with --verify, compares runs on the shipped instance
+// with the reference built into the program. --runs repeats the run and judges how steady its
+// time is; --record writes the figures as a JSON document.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <new>
 #include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "application.h"
+#include "run_record.h"
+#include "run_summary.h"
 #include "trace_verify.h"
+#include "workload_trace.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const char* const kUsage =
-    "usage: pendrox-trace [--seed N] [--generations N] [--read-only] INSTANCE\n"
-    "       pendrox-trace --verify\n";
+    "usage: pendrox-trace [--seed N] [--generations N] [--runs N] [--record FILE] INSTANCE\n"
+    "       pendrox-trace --read-only INSTANCE\n"
+    "       pendrox-trace --verify [--runs N] [--record FILE]\n"
+    "       pendrox-trace --version\n";
 const char* const kShippedInstance = "benchmarkinput.ttp";
+const int kMostRuns = 20;
 
 [[noreturn]] void exitWithUsage() {
   std::cerr << kUsage;
@@ -42,161 +47,211 @@ int parseCount(const char* text) {
 }
 
 struct Options {
-  int seed;
-  int generations;
-  bool readOnly;
-  const char* instance;
+  TraceOptions trace;
+  bool verify;
+  bool version;
+  bool traceOptionGiven;  // --seed, --generations or --read-only, which --verify does not take
+  int runs;               // 0 when --runs is not given: one run, printed as before
+  const char* record;     // nullptr without --record
 };
 
+void checkCombination(const Options& options) {
+  if (options.version) return;
+  if (options.verify == (options.trace.instance != nullptr)) exitWithUsage();
+  if (options.verify && options.traceOptionGiven) exitWithUsage();
+  if (options.trace.readOnly && (options.runs != 0 || options.record != nullptr)) exitWithUsage();
+  if (options.runs < 0 || options.runs > kMostRuns) exitWithUsage();
+}
+
 Options parseOptions(int argc, char** argv, const RunParameters& defaults) {
-  Options options{defaults.randomSeed, defaults.maxGenerations, false, nullptr};
+  Options options{{defaults.randomSeed, defaults.maxGenerations, false, nullptr},
+                  false,
+                  false,
+                  false,
+                  0,
+                  nullptr};
   for (int i = 1; i < argc; i++) {
-    if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-      options.seed = parseCount(argv[++i]);
-    } else if (std::strcmp(argv[i], "--generations") == 0 && i + 1 < argc) {
-      options.generations = parseCount(argv[++i]);
+    const bool hasValue = i + 1 < argc;
+    if (argc == 2 && std::strcmp(argv[i], "--version") == 0) {
+      options.version = true;
+    } else if (std::strcmp(argv[i], "--verify") == 0 && !options.verify) {
+      options.verify = true;
+    } else if (std::strcmp(argv[i], "--seed") == 0 && hasValue) {
+      options.trace.seed = parseCount(argv[++i]);
+      options.traceOptionGiven = true;
+    } else if (std::strcmp(argv[i], "--generations") == 0 && hasValue) {
+      options.trace.generations = parseCount(argv[++i]);
+      options.traceOptionGiven = true;
     } else if (std::strcmp(argv[i], "--read-only") == 0) {
-      options.readOnly = true;
-    } else if (argv[i][0] == '-' || options.instance != nullptr) {
+      options.trace.readOnly = true;
+      options.traceOptionGiven = true;
+    } else if (std::strcmp(argv[i], "--runs") == 0 && hasValue) {
+      options.runs = parseCount(argv[++i]);
+      if (options.runs == 0) exitWithUsage();
+    } else if (std::strcmp(argv[i], "--record") == 0 && hasValue && argv[i + 1][0] != '\0') {
+      options.record = argv[++i];
+    } else if (argv[i][0] == '-' || options.trace.instance != nullptr) {
       exitWithUsage();
     } else {
-      options.instance = argv[i];
+      options.trace.instance = argv[i];
     }
   }
-  if (options.instance == nullptr) exitWithUsage();
+  checkCombination(options);
   return options;
 }
 
-// FNV-1a 64 over every member: its slot count, then its cells room by room, each value as four
-// little-endian bytes.
-std::uint64_t hashPopulation(const Timetable* population, int populationSize, int numRooms) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  auto feed = [&hash](int value) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) {
-      hash ^= (bits >> shift) & 0xffu;
-      hash *= 1099511628211ULL;
-    }
-  };
-  for (int m = 0; m < populationSize; m++) {
-    const int numSlots = numSlotsOf(population[m]);
-    feed(numSlots);
-    for (int room = 0; room < numRooms; room++)
-      for (int slot = 0; slot < numSlots; slot++) feed(population[m][room][slot]);
+// Passes every character to two stream buffers: the first run of a repeated trace goes to
+// standard output as it happens and into the string it is compared with.
+class TeeBuffer : public std::streambuf {
+ public:
+  TeeBuffer(std::streambuf* first, std::streambuf* second) : first_(first), second_(second) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    if (first_->sputc(ch) == traits_type::eof() || second_->sputc(ch) == traits_type::eof())
+      return traits_type::eof();
+    return c;
   }
-  return hash;
-}
+  int sync() override { return first_->pubsync(); }
 
-std::string hex(std::uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
-double secondsBetween(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
-
-void printPopulationLine(const Timetable* population, int populationSize, int numRooms,
-                         std::ostream& out) {
-  int minSlots = numSlotsOf(population[0]);
-  int maxSlots = minSlots;
-  for (int m = 1; m < populationSize; m++) {
-    const int slots = numSlotsOf(population[m]);
-    if (slots < minSlots) minSlots = slots;
-    if (slots > maxSlots) maxSlots = slots;
-  }
-  out << "population hash=" << hex(hashPopulation(population, populationSize, numRooms))
-      << " minSlots=" << minSlots << " maxSlots=" << maxSlots << '\n';
-}
-
-// Seconds on the monotonic clock: the construction, the generations and the whole workload.
-struct PhaseTimes {
-  double construction;
-  double generations;
-  double total;
+ private:
+  std::streambuf* first_;
+  std::streambuf* second_;
 };
 
-// Runs the workload on options.instance and writes its trace lines to out (the audit's findings go
-// to standard output, before its line). With options.readOnly, stops after the instance line.
-PhaseTimes traceWorkload(const Options& options, std::ostream& out) {
-  RunParameters parameters = makeRunParameters();
-  parameters.randomSeed = options.seed;
-  parameters.maxGenerations = options.generations;
-  const int populationSize = parameters.populationSize;
-
-  std::srand(parameters.randomSeed);
-  const Clock::time_point start = Clock::now();
-  const std::string missingFile =
-      std::string("Error - cannot open the instance file '") + options.instance + "'";
-  Instance instance = loadInstance(options.instance, parameters.numSlots, missingFile.c_str());
-  const int numRooms = instance.numRooms;
-  out << "instance events=" << instance.numEvents << " rooms=" << numRooms
-      << " features=" << instance.numFeatures << " students=" << instance.numStudents << '\n';
-  if (options.readOnly) {
-    releaseInstance(instance);
-    return {};
+// The record file, opened before the first run so that a path that cannot be written fails at
+// once; writeRecord fills it after the last.
+class RecordFile {
+ public:
+  explicit RecordFile(const char* path) : path_(path) {
+    if (path_ == nullptr) return;
+    if (!recordsSupported()) fail("this pendrox-trace was built without the JSON library");
+    file_.open(path_, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!file_) fail("cannot write the record");
+  }
+  void write(const RunRecord& record) {
+    if (path_ == nullptr) return;
+    file_ << recordJson(record, buildIdentity(), machineIdentity(), utcNow());
+    file_.close();
+    if (!file_) fail("cannot write the record");
   }
 
-  Timetable* population = buildPopulation(parameters, instance);
-  printPopulationLine(population, populationSize, numRooms, out);
-  Evolution evolution = scoreInitialPopulation(population, parameters, instance);
-  const Clock::time_point constructed = Clock::now();
-  out << "initial hash=" << hex(hashPopulation(population, populationSize, numRooms))
-      << " best=" << evolution.bestIndex << " bestDistance=" << evolution.bestDistance
-      << " target=" << (evolution.targetReached ? 1 : 0) << '\n';
-
-  while (evolutionGoesOn(evolution, parameters)) {
-    runGeneration(evolution, parameters, instance);
-    out << "gen " << evolution.generation << " parents=" << evolution.firstParent << ','
-        << evolution.secondParent
-        << " hash=" << hex(hashPopulation(evolution.population, populationSize, numRooms))
-        << " bestDistance=" << evolution.bestDistance
-        << " target=" << (evolution.targetReached ? 1 : 0) << '\n';
+ private:
+  [[noreturn]] void fail(const char* what) {
+    std::cout << "Error - " << what << " '" << path_ << "'" << std::endl;
+    std::exit(1);
   }
-  const Clock::time_point evolved = Clock::now();
-  out << "generations " << evolution.generation << '\n';
+  const char* path_;
+  std::ofstream file_;
+};
 
-  const int failures = auditPopulation(evolution, parameters, instance);
-  out << "audit failures=" << failures << '\n';
-  releaseEvolution(evolution, parameters, instance);
-  releaseInstance(instance);
-  const Clock::time_point finished = Clock::now();
+// The text after "fingerprint " in trace; empty when there is no such line.
+std::string fingerprintIn(const std::string& trace) {
+  const size_t line = trace.rfind("fingerprint ");
+  if (line == std::string::npos) return "";
+  return trace.substr(line + 12, trace.find('\n', line) - line - 12);
+}
 
-  out << "fingerprint " << std::rand() << '\n';
-  return {secondsBetween(start, constructed), secondsBetween(constructed, evolved),
-          secondsBetween(start, finished)};
+// One run of the workload, its trace written to out, with its phase times and CPU seconds; a
+// trace that is printed as it happens shows no progress line on the same terminal.
+struct TimedRun {
+  PhaseTimes phases;
+  RunTimes times;
+};
+TimedRun runOnce(const TraceOptions& options, int run, int runs, std::ostream& out,
+                 bool printed = false) {
+  Progress progress = progressOnTerminal(runs, options.generations);
+  progress.run = run;
+  if (printed && outputIsTerminal()) progress.shown = false;
+  const double cpuAtStart = processCpuSeconds();
+  const PhaseTimes phases = traceWorkload(options, out, progress);
+  const double cpuSeconds = processCpuSeconds() - cpuAtStart;
+  clearProgress(progress);
+  return {phases, {phases.total, cpuSeconds}};
+}
+
+// The summary and the verdict of the runs made, and the record.
+void reportRuns(const Repetition& repetition, const char* reference, const TraceOptions& options,
+                RecordFile& record) {
+  const RunParameters parameters = makeRunParameters();
+  const RunSummary summary = summarizeRuns(repetition.times, parameters.allowedTimeFactor);
+  const Steadiness steadiness = judgeRuns(repetition.times, summary, buildIdentity().releaseBuild);
+  const bool completed = repetition.failure.status == 0;
+  if (completed) std::cout << summaryLines(summary) << verdictLine(steadiness) << std::flush;
+  record.write({options.instance, reference, repetition.times, summary, steadiness,
+                completed && reference != nullptr, fingerprintIn(repetition.firstTrace)});
+}
+
+// The first run's trace goes to standard output as it happens, with its elapsed line; every later
+// run's trace must be the same.
+RunTimes traceRepeatedRun(const TraceOptions& options, int run, int runs, std::string& trace) {
+  std::ostringstream captured;
+  if (run > 1) {
+    const TimedRun later = runOnce(options, run, runs, captured);
+    trace = captured.str();
+    return later.times;
+  }
+  TeeBuffer tee(std::cout.rdbuf(), captured.rdbuf());
+  std::ostream out(&tee);
+  const TimedRun first = runOnce(options, run, runs, out, true);
+  trace = captured.str();
+  std::cout << elapsedLine(first.phases) << std::flush;
+  return first.times;
 }
 
 int runTrace(const Options& options) {
-  const PhaseTimes times = traceWorkload(options, std::cout);
-  if (options.readOnly) return 0;
-  char elapsed[160];
-  std::snprintf(elapsed, sizeof elapsed, "elapsed construction=%.3f generations=%.3f total=%.3f",
-                times.construction, times.generations, times.total);
-  std::cout << elapsed << std::endl;
-  return 0;
+  if (options.runs == 0 && options.record == nullptr) {
+    const PhaseTimes times = traceWorkload(options.trace, std::cout, Progress{});
+    if (!options.trace.readOnly) std::cout << elapsedLine(times) << std::flush;
+    return 0;
+  }
+  RecordFile record(options.record);
+  const int runs = options.runs == 0 ? 1 : options.runs;
+  std::string first;
+  const Repetition repetition = repeatRuns(
+      runs,
+      [&](int run, std::string& trace) {
+        return traceRepeatedRun(options.trace, run, runs, trace);
+      },
+      [&](int run, const std::string& trace) {
+        if (run == 1) first = trace;
+        return run == 1 ? Verdict{"", 0} : compareWithFirstRun(first, trace, run);
+      },
+      std::cout);
+  reportRuns(repetition, nullptr, options.trace, record);
+  return repetition.failure.status;
 }
 
 // Runs the workload with the default options on the shipped instance in the current folder and
-// compares its trace with the reference of this build's C library.
-int verifyBuild(const RunParameters& defaults) {
+// compares each run's trace with the reference of this build's C library.
+int verifyBuild(const Options& options, const RunParameters& defaults) {
   const TraceReference reference = referenceOfThisBuild();
   if (reference.trace == nullptr) {
     const Verdict verdict = verdictWithoutReference();
     std::cout << verdict.text << std::flush;
     return verdict.status;
   }
+  RecordFile record(options.record);
   std::cout << "verifying: the workload on " << kShippedInstance << " against the "
-            << reference.library << " reference" << std::endl;
-  const Options options{defaults.randomSeed, defaults.maxGenerations, false, kShippedInstance};
-  std::ostringstream trace;
-  const double cpuAtStart = processCpuSeconds();
-  const PhaseTimes times = traceWorkload(options, trace);
-  const double cpuSeconds = processCpuSeconds() - cpuAtStart;
-  const Verdict verdict = verdictOn(trace.str(), reference);
-  std::cout << timingReport(times.total, cpuSeconds) << verdict.text << std::flush;
-  return verdict.status;
+            << reference.library << " reference\n"
+            << buildLine(buildIdentity()) << std::flush;
+  const TraceOptions shipped{defaults.randomSeed, defaults.maxGenerations, false, kShippedInstance};
+  const int runs = options.runs == 0 ? 1 : options.runs;
+  const Repetition repetition = repeatRuns(
+      runs,
+      [&](int number, std::string& trace) {
+        std::ostringstream captured;
+        const TimedRun timed = runOnce(shipped, number, runs, captured);
+        trace = captured.str();
+        return timed.times;
+      },
+      [&](int, const std::string& trace) { return verdictOn(trace, reference); }, std::cout);
+  reportRuns(repetition, reference.library, shipped, record);
+  if (repetition.failure.status == 0)
+    std::cout << verdictOn(repetition.firstTrace, reference).text << std::flush;
+  return repetition.failure.status;
 }
 
 }  // namespace
@@ -208,8 +263,13 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--verify") == 0) return verifyBuild(defaults);
-    return runTrace(parseOptions(argc, argv, defaults));
+    const Options options = parseOptions(argc, argv, defaults);
+    if (options.version) {
+      std::cout << versionText(buildIdentity()) << std::flush;
+      return 0;
+    }
+    if (options.verify) return verifyBuild(options, defaults);
+    return runTrace(options);
   } catch (const std::bad_alloc&) {
     std::cout << "Sorry, not enough memory to run the workload" << std::endl;
   } catch (const std::exception& error) {

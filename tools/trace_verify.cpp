@@ -72,18 +72,6 @@ bool machineWasBusy(double wallSeconds, double cpuSeconds) {
   return wallSeconds > cpuSeconds + cpuSeconds / 10;
 }
 
-std::string timingReport(double wallSeconds, double cpuSeconds) {
-  char text[160];
-  std::snprintf(text, sizeof text, "wall-clock seconds: %.2f\nCPU seconds: %.2f\n", wallSeconds,
-                cpuSeconds);
-  std::string report = text;
-  if (machineWasBusy(wallSeconds, cpuSeconds))
-    report +=
-        "note: the wall-clock time exceeds the CPU time by more than 10%: the machine was busy, so "
-        "a pendrox number taken now would be too generous\n";
-  return report;
-}
-
 double processCpuSeconds() {
 #ifdef _WIN32
   FILETIME creation, exit, kernel, user;

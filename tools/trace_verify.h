@@ -1,5 +1,5 @@
 // The checks of pendrox-trace --verify: the reference trace of the shipped instance for the C
-// library a build uses, the comparison of a run's trace with it, and the timing report.
+// library a build uses, the comparison of a run's trace with it, and the processor time.
 //
 // A trace here is the deterministic part of pendrox-trace's output: every line but the elapsed
 // line, each ended by '\n'.
@@ -33,10 +33,6 @@ Verdict verdictOn(const std::string& trace, const TraceReference& reference);
 // True when the wall-clock time exceeds the CPU time by more than 10%: other programs had the
 // processor part of the time.
 bool machineWasBusy(double wallSeconds, double cpuSeconds);
-
-// The timing lines printed before the verdict: the wall-clock and CPU seconds, and a note when
-// the machine was busy.
-std::string timingReport(double wallSeconds, double cpuSeconds);
 
 // The processor time this process has used so far, in seconds (user and system).
 double processCpuSeconds();

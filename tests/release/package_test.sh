@@ -155,7 +155,8 @@ check_trace() {
 }
 
 # check_verify NAME FOLDER: pendrox-trace --verify (PROGRAM), run in FOLDER beside the shipped instance,
-# ends with the verified line for the shipped instance's fingerprint and status 0.
+# ends with the verified line for the shipped instance's fingerprint and status 0, and names the
+# program a release build.
 check_verify() {
   local last
   run "$2" "" --verify
@@ -163,8 +164,11 @@ check_verify() {
   if [[ $status != 0 || $last != "$VERIFIED" ]]; then
     fail "$1: status $status, last line '$last'; expected status 0 and '$VERIFIED'"
     show_difference /dev/null "$2/out"
+  elif ! grep -q '^build: pendrox-trace .*, Release, release build$' "$2/out"; then
+    fail "$1: the build line does not name a release build"
+    show_difference /dev/null "$2/out"
   else
-    pass "$1: $last"
+    pass "$1: $last; a release build"
   fi
 }
 

@@ -45,8 +45,11 @@ case $case_name in
     cat "$work/report"
     ((status == 0)) || fail "status $status; standard error: $(cat "$work/err")"
     pattern=$'verifying: the workload on benchmarkinput.ttp against the Microsoft C runtime reference\n'
-    pattern+=$'wall-clock seconds: [0-9]+\\.[0-9]{2}\nCPU seconds: [0-9]+\\.[0-9]{2}\n'
-    pattern+=$'(note: the wall-clock time exceeds the CPU time by more than 10%: the machine was busy, so a pendrox number taken now would be too generous\n)?'
+    pattern+=$'build: pendrox-trace [0-9.]+, commit ([0-9a-f]{12}|unknown), GNU [0-9.]+ [^\n]*, Release, (not a )?release build\n'
+    pattern+=$'run 1 of 1: wall-clock [0-9]+\\.[0-9]{2} s, CPU [0-9]+\\.[0-9]{2} s\n'
+    pattern+=$'wall-clock seconds: [0-9]+\\.[0-9]{2} \\(one run; --runs N repeats it\\)\n'
+    pattern+=$'pendrox would report [0-9]+ for this run\n'
+    pattern+=$'(steady|unsteady: [^\n]+)\n'
     pattern+=$'verified: this build does the reference work \\(fingerprint 31566\\)\n'
     [[ "$(cat "$work/report")"$'\n' =~ ^$pattern$ ]] || fail "the report is not the verified one"
     [[ ! -s $work/err ]] || fail "standard error is not empty: $(cat "$work/err")"

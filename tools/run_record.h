@@ -1,0 +1,59 @@
+// What a measurement was made with and on: the build of pendrox-trace, the machine, and the record
+// of repeated runs that pendrox-trace --record writes as a JSON document for the organisers.
+#ifndef PENDROX_TOOLS_RUN_RECORD_H
+#define PENDROX_TOOLS_RUN_RECORD_H
+
+#include <string>
+#include <vector>
+
+#include "run_summary.h"
+
+// The build, as CMake configured it.
+struct BuildIdentity {
+  const char* version;
+  const char* commit;  // "unknown" outside a git checkout
+  const char* compiler;
+  const char* flags;
+  const char* buildType;
+  bool releaseBuild;  // built by make release: the only programs whose numbers count
+};
+BuildIdentity buildIdentity();
+
+// "pendrox-trace 1.0.0", then one "name: value" line per field.
+std::string versionText(const BuildIdentity& build);
+// One line: "build: ..." naming the version, commit, compiler, flags and build type.
+std::string buildLine(const BuildIdentity& build);
+
+// The machine the program runs on.
+struct MachineIdentity {
+  std::string os;            // "Linux" or "Windows"
+  std::string architecture;  // "x86_64" or "aarch64"
+  std::string processor;     // the processor's model name, or "unknown"
+  int logicalProcessors;     // 0 when unknown
+  int hypervisor;            // 1 or 0 as the processor reports it (x86), -1 where it cannot tell
+};
+MachineIdentity machineIdentity();
+
+// Everything a record holds beyond the build and the machine.
+struct RunRecord {
+  std::string instance;
+  const char* reference;  // the C library whose reference trace the runs were checked against,
+                          // or nullptr when they were not
+  std::vector<RunTimes> runs;
+  RunSummary summary;
+  Steadiness steadiness;
+  bool verified;
+  std::string fingerprint;  // the first run's, as the trace prints it; empty when it has none
+};
+
+// The date and time now, in UTC, as ISO 8601: 2026-12-16T09:20:49Z.
+std::string utcNow();
+
+// True when this build can write records (it was built with the JSON library).
+bool recordsSupported();
+
+// The record as a JSON document, written with the date given.
+std::string recordJson(const RunRecord& record, const BuildIdentity& build,
+                       const MachineIdentity& machine, const std::string& date);
+
+#endif  // PENDROX_TOOLS_RUN_RECORD_H

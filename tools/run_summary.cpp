@@ -1,0 +1,129 @@
+#include "run_summary.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "trace_verify.h"
+
+namespace {
+
+// (largest - smallest) / median of values, in percent; 0 for a median of 0.
+double spreadPercentOf(const std::vector<double>& values) {
+  const double median = medianOf(values);
+  if (median <= 0) return 0;
+  const auto [smallest, largest] = std::minmax_element(values.begin(), values.end());
+  return (*largest - *smallest) / median * 100;
+}
+
+// What pendrox prints for a workload of wallSeconds: the whole seconds times the factor.
+int pendroxNumber(double wallSeconds, int allowedTimeFactor) {
+  return static_cast<int>(wallSeconds) * allowedTimeFactor;
+}
+
+std::string formatted(const char* format, double first, double second = 0, double third = 0) {
+  char text[200];
+  std::snprintf(text, sizeof text, format, first, second, third);
+  return text;
+}
+
+std::string busyReason(const std::vector<RunTimes>& runs) {
+  std::string slowed;
+  for (size_t i = 0; i < runs.size(); i++)
+    if (machineWasBusy(runs[i].wallSeconds, runs[i].cpuSeconds))
+      slowed += (slowed.empty() ? " " : ", ") + std::to_string(i + 1);
+  if (slowed.empty()) return "";
+  return "other programs took the processor (wall-clock time above CPU time in run" +
+         std::string(slowed.find(',') == std::string::npos ? "" : "s") + slowed + ")";
+}
+
+// The first run slower than every other, and slower than their median by more than the steady
+// spread: the caches, the page tables and the processor's clock were still warming up.
+std::string warmUpReason(const std::vector<RunTimes>& runs) {
+  if (runs.size() < 2) return "";
+  std::vector<double> others;
+  for (size_t i = 1; i < runs.size(); i++) others.push_back(runs[i].wallSeconds);
+  const double othersMedian = medianOf(others);
+  const double first = runs[0].wallSeconds;
+  if (first <= *std::max_element(others.begin(), others.end()) ||
+      first <= othersMedian * (1 + kSteadySpreadPercent / 100))
+    return "";
+  return formatted(
+      "the first run was slower than the others (warm-up: %.2f s against a median "
+      "of %.2f s)",
+      first, othersMedian);
+}
+
+}  // namespace
+
+double medianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  if (values.size() % 2 == 1) return values[middle];
+  return (values[middle - 1] + values[middle]) / 2;
+}
+
+RunSummary summarizeRuns(const std::vector<RunTimes>& runs, int allowedTimeFactor) {
+  std::vector<double> walls;
+  std::vector<double> cpus;
+  for (const RunTimes& run : runs) {
+    walls.push_back(run.wallSeconds);
+    cpus.push_back(run.cpuSeconds);
+  }
+  RunSummary summary{};
+  summary.runs = static_cast<int>(runs.size());
+  summary.medianWall = medianOf(walls);
+  summary.fastestWall = *std::min_element(walls.begin(), walls.end());
+  summary.slowestWall = *std::max_element(walls.begin(), walls.end());
+  summary.wallSpreadPercent = spreadPercentOf(walls);
+  summary.cpuSpreadPercent = spreadPercentOf(cpus);
+  summary.medianNumber = pendroxNumber(summary.medianWall, allowedTimeFactor);
+  summary.fastestNumber = pendroxNumber(summary.fastestWall, allowedTimeFactor);
+  summary.slowestNumber = pendroxNumber(summary.slowestWall, allowedTimeFactor);
+  return summary;
+}
+
+Steadiness judgeRuns(const std::vector<RunTimes>& runs, const RunSummary& summary,
+                     bool releaseBuild) {
+  std::vector<std::string> reasons;
+  const std::string busy = busyReason(runs);
+  if (!busy.empty()) reasons.push_back(busy);
+  if (summary.cpuSpreadPercent > kSteadySpreadPercent)
+    reasons.push_back(
+        formatted("the processor's speed changed between runs (CPU seconds spread "
+                  "by %.1f%%)",
+                  summary.cpuSpreadPercent));
+  const std::string warmUp = warmUpReason(runs);
+  if (!warmUp.empty()) reasons.push_back(warmUp);
+  if (reasons.empty() && summary.wallSpreadPercent > kSteadySpreadPercent)
+    reasons.push_back(formatted("the wall-clock times spread by %.1f%% (steady: at most %.0f%%)",
+                                summary.wallSpreadPercent, kSteadySpreadPercent));
+  if (!releaseBuild)
+    reasons.push_back("not a release build (make release): its number does not count");
+  return {reasons.empty(), reasons};
+}
+
+std::string runLine(int run, int runs, const RunTimes& times) {
+  return "run " + std::to_string(run) + " of " + std::to_string(runs) +
+         formatted(": wall-clock %.2f s, CPU %.2f s\n", times.wallSeconds, times.cpuSeconds);
+}
+
+std::string summaryLines(const RunSummary& summary) {
+  if (summary.runs == 1)
+    return formatted("wall-clock seconds: %.2f (one run; --runs N repeats it)\n",
+                     summary.medianWall) +
+           "pendrox would report " + std::to_string(summary.medianNumber) + " for this run\n";
+  return formatted("wall-clock seconds: median %.2f, fastest %.2f, slowest %.2f",
+                   summary.medianWall, summary.fastestWall, summary.slowestWall) +
+         formatted("; spread %.1f%%\n", summary.wallSpreadPercent) + "pendrox would report " +
+         std::to_string(summary.medianNumber) + " for the median run (" +
+         std::to_string(summary.fastestNumber) + " to " + std::to_string(summary.slowestNumber) +
+         " over the runs)\n";
+}
+
+std::string verdictLine(const Steadiness& steadiness) {
+  if (steadiness.steady) return "steady\n";
+  std::string line = "unsteady: ";
+  for (size_t i = 0; i < steadiness.reasons.size(); i++)
+    line += (i == 0 ? "" : "; ") + steadiness.reasons[i];
+  return line + '\n';
+}
