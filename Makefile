@@ -46,6 +46,7 @@ help:
 	@echo "make cost-update    record the current instruction counts as the new baseline"
 	@echo "make cost-build     the Release pendrox and pendrox-trace that make cost runs"
 	@echo "make test-cost-guard  check that make cost catches one extra distance call per generation"
+	@echo "make golden         re-record the golden traces this project records (GOLDEN_PLATFORMS)"
 	@echo "make clean          remove every build folder"
 
 build:
@@ -130,6 +131,16 @@ test-package: test-release
 test-reproducible:
 	GENERATOR="$(GENERATOR)" JOBS="$(JOBS)" CMAKE_FLAGS="$(CMAKE_FLAGS)" \
 	  bash tests/release/reproducible_test.sh
+
+# Re-records the golden traces that this project records itself (tests/golden/record.sh): the
+# Linux ones with pendrox-trace, and with GOLDEN_PLATFORMS holding windows, the Windows one with
+# pendrox-trace.exe under Wine (slow: the whole workload under the emulator). The traces of the
+# independent implementation are left alone and named.
+GOLDEN_PLATFORMS ?= linux windows
+.PHONY: golden
+golden: build $(if $(filter windows,$(GOLDEN_PLATFORMS)),windows)
+	bash tests/golden/record.sh $(BUILD_DIR)/pendrox-trace \
+	  $(if $(filter windows,$(GOLDEN_PLATFORMS)),$(WINDOWS_BUILD_DIR)/pendrox-trace.exe)
 
 # Times the workload on the shipped instance and its cost curve (bench/run.sh; needs GNU time).
 .PHONY: bench

@@ -8,7 +8,6 @@
 #include "heuristics.h"
 #include "initpopgenerator.h"
 #include "mutationfunction.h"
-#include "readinputandmakematricies.h"
 #include "replacementstrategy.h"
 #include "scoringfn.h"
 
@@ -92,12 +91,15 @@ const LevelNames kRebuildNames = {"possPlace in rebuild", "the event arrays in r
 }  // namespace
 
 // The steps of a level (initpopgenerator.h).
-int* rebuildLevel(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable timetable,
-                  const int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
-                  bool** eventConflict, const int* totalNumConflict, int numSlots, int& numLeft) {
+int* rebuildLevel(RebuildRules rules, const RebuildContext& context, Timetable timetable,
+                  const int* unplaced, int numUnplaced, int& numLeft) {
+  const int numRooms = context.numRooms;
+  bool** eventRoom = context.eventRoom;
+  bool** eventConflict = context.eventConflict;
   const int cols = numSlotsOf(timetable);
-  const int extraSlots = bigger(
-      numSlots - cols, static_cast<int>(std::ceil(static_cast<double>(numUnplaced) / numRooms)));
+  const int extraSlots =
+      bigger(context.numSlots - cols,
+             static_cast<int>(std::ceil(static_cast<double>(numUnplaced) / numRooms)));
   const int newLength = cols + extraSlots;
   int numEmptyPlaces = 0;
   int numCandidates = 0;
@@ -123,9 +125,11 @@ int* rebuildLevel(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable ti
   // 2. The choice loop.
   int placedCount = 0;
   while (evsCanStillBePlaced(level.numPossPlace, numUnplaced)) {
-    const int chosen = chooseEvent(level.numPossPlace, numUnplaced, unplaced, totalNumConflict);
-    const int chosenCandidate = choosePlace(level.slotOfEvent, chosen, level.possPlace, numUnplaced,
-                                            numCandidates, candidatePlaces, newLength);
+    const int chosen =
+        rules.chooseEvent(level.numPossPlace, numUnplaced, unplaced, context.totalNumConflict);
+    const int chosenCandidate =
+        rules.choosePlace(level.slotOfEvent, chosen, level.possPlace, numUnplaced, numCandidates,
+                          candidatePlaces, newLength);
     level.slotOfEvent[chosen] = candidatePlaces[chosenCandidate] % newLength;
     level.roomOfEvent[chosen] = candidatePlaces[chosenCandidate] / newLength;
     update_subEvPl(level.possPlace, level.numPossPlace, numCandidates, newLength, numUnplaced,
@@ -134,26 +138,25 @@ int* rebuildLevel(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable ti
   }
 
   // 3. Slots are numbered from column 0, new columns included.
-  int* leftover = finishLevel(level, timetable, numRooms, unplaced, numUnplaced, placedCount,
-                              newLength, 0, kRebuildNames, numLeft);
+  int* leftover = finishLevel(level, unplaced, numUnplaced, placedCount,
+                              {timetable, numRooms, newLength, 0}, kRebuildNames, numLeft);
   delete[] candidatePlaces;
   return leftover;
 }
 
-void rebuildWith(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable timetable,
-                 int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
-                 bool** eventConflict, const int* totalNumConflict, int numSlots) {
+void rebuildWith(RebuildRules rules, const RebuildContext& context, Timetable timetable,
+                 int* unplaced, int numUnplaced) {
   // 4. The next level, on what this one left.
   runLevels(unplaced, numUnplaced, [&](const int* list, int count, int& numLeft) {
-    return rebuildLevel(chooseEvent, choosePlace, timetable, list, count, numRooms, eventRoom,
-                        eventConflict, totalNumConflict, numSlots, numLeft);
+    return rebuildLevel(rules, context, timetable, list, count, numLeft);
   });
 }
 
 void rebuild(Timetable timetable, int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
              bool** eventConflict, const int* totalNumConflict, int numSlots) {
-  rebuildWith(select_ev, select_pl, timetable, unplaced, numUnplaced, numRooms, eventRoom,
-              eventConflict, totalNumConflict, numSlots);
+  rebuildWith({select_ev, select_pl},
+              {numRooms, eventRoom, eventConflict, totalNumConflict, numSlots}, timetable, unplaced,
+              numUnplaced);
 }
 
 void swap_vals(int& a, int& b) {
@@ -225,12 +228,19 @@ void appendSlots(Timetable child, ConstTimetable parent, int from, int to, int n
     child[room].insert(child[room].end(), parent[room].begin() + from, parent[room].begin() + to);
 }
 
-// A child of receiver with donor's slots donorStart..donorEnd-1 inserted in front of receiver's
-// slot insertAt, repaired; or, when the draw says so, a plain copy of receiver.
-Timetable makeChild(ConstTimetable receiver, ConstTimetable donor, int insertAt, int donorStart,
-                    int donorEnd, double crossoverRate, int numRooms, int numEvents,
-                    bool** eventRoom, bool** eventConflict, const int* totalNumConflict,
-                    int numSlots) {
+// The donor's slots donorStart..donorEnd-1, which a child receives in front of its receiver's
+// slot insertAt.
+struct InsertedRun {
+  int insertAt;
+  int donorStart;
+  int donorEnd;
+};
+
+// A child of receiver with donor's run inserted, repaired by rebuild; or, when the draw says so,
+// a plain copy of receiver.
+Timetable makeChild(ConstTimetable receiver, ConstTimetable donor, InsertedRun run,
+                    double crossoverRate, int numEvents, const RebuildContext& context) {
+  const int numRooms = context.numRooms;
   Timetable child = makeTimetable(numRooms);
   const double u = (std::rand() % 1024) / 1024.0;
   if (!(crossoverRate >= u)) {
@@ -238,16 +248,17 @@ Timetable makeChild(ConstTimetable receiver, ConstTimetable donor, int insertAt,
     return child;
   }
   const int receiverLength = numSlotsOf(receiver);
-  for (int room = 0; room < numRooms; room++)
-    child[room].reserve(receiverLength + donorEnd - donorStart);
-  appendSlots(child, receiver, 0, insertAt, numRooms);
-  appendSlots(child, donor, donorStart, donorEnd, numRooms);
-  appendSlots(child, receiver, insertAt, receiverLength, numRooms);
+  const int runLength = run.donorEnd - run.donorStart;
+  for (int room = 0; room < numRooms; room++) child[room].reserve(receiverLength + runLength);
+  appendSlots(child, receiver, 0, run.insertAt, numRooms);
+  appendSlots(child, donor, run.donorStart, run.donorEnd, numRooms);
+  appendSlots(child, receiver, run.insertAt, receiverLength, numRooms);
 
   int count = 0;
-  int* unplaced = emptySlotsWithDuplicates(child, insertAt, insertAt + (donorEnd - donorStart),
-                                           numRooms, numEvents, count);
-  rebuild(child, unplaced, count, numRooms, eventRoom, eventConflict, totalNumConflict, numSlots);
+  int* unplaced = emptySlotsWithDuplicates(child, run.insertAt, run.insertAt + runLength, numRooms,
+                                           numEvents, count);
+  rebuild(child, unplaced, count, numRooms, context.eventRoom, context.eventConflict,
+          context.totalNumConflict, context.numSlots);
   cleanUpChild(child, numRooms);
   return child;
 }
@@ -265,10 +276,9 @@ void crossOver(Timetable* population, int firstParent, int secondParent, int num
   drawCrossingPoints(numSlotsOf(parent1), a1, a2);
   drawCrossingPoints(numSlotsOf(parent2), b1, b2);
 
-  Timetable child1 = makeChild(parent1, parent2, a1, b1, b2, crossoverRate, numRooms, numEvents,
-                               eventRoom, eventConflict, totalNumConflict, numSlots);
-  Timetable child2 = makeChild(parent2, parent1, b1, a1, a2, crossoverRate, numRooms, numEvents,
-                               eventRoom, eventConflict, totalNumConflict, numSlots);
+  const RebuildContext context = {numRooms, eventRoom, eventConflict, totalNumConflict, numSlots};
+  Timetable child1 = makeChild(parent1, parent2, {a1, b1, b2}, crossoverRate, numEvents, context);
+  Timetable child2 = makeChild(parent2, parent1, {b1, a1, a2}, crossoverRate, numEvents, context);
 
   if (numSlotsOf(child1) > numSlots && numSlotsOf(child2) > numSlots) {
     mutate(child1, std::rand() % mutationSlotRange, numRooms, numEvents, eventRoom, eventConflict,

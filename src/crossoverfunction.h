@@ -4,6 +4,9 @@
 // the cell candidatePlaces[k] = room x newLength + slot of the widened timetable. Its possPlace
 // has one row per local event and one flag per local place; numPossPlace counts a row's open
 // places, -1 once the event is placed at this level.
+//
+// Crossover and mutation call each other: crossOver mutates its children, and mutation puts its
+// events back with the rebuild levels of this module (rebuildWith), under its own choice rules.
 #ifndef PENDROX_CROSSOVERFUNCTION_H
 #define PENDROX_CROSSOVERFUNCTION_H
 
@@ -35,14 +38,25 @@ using EventChoice = int (*)(const int* numPossPlace, int numUnplaced, const int*
                             const int* totalNumConflict);
 using PlaceChoice = int (*)(const int* slotOfEvent, int chosen, bool** possPlace, int numUnplaced,
                             int numCandidates, const int* candidatePlaces, int newLength);
-void rebuildWith(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable timetable,
-                 int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
-                 bool** eventConflict, const int* totalNumConflict, int numSlots);
+struct RebuildRules {
+  EventChoice chooseEvent;
+  PlaceChoice choosePlace;
+};
+// What the rebuild levels read: the rooms, suitability and conflicts, the conflict counts that
+// the event choice may consult (null for rules that do not), and the slot target.
+struct RebuildContext {
+  int numRooms;
+  bool** eventRoom;
+  bool** eventConflict;
+  const int* totalNumConflict;
+  int numSlots;
+};
+void rebuildWith(RebuildRules rules, const RebuildContext& context, Timetable timetable,
+                 int* unplaced, int numUnplaced);
 // One level of rebuildWith: places what it can and returns the rest, in list order, as a new
 // array of numLeft entries. Draws twice per placed event.
-int* rebuildLevel(EventChoice chooseEvent, PlaceChoice choosePlace, Timetable timetable,
-                  const int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
-                  bool** eventConflict, const int* totalNumConflict, int numSlots, int& numLeft);
+int* rebuildLevel(RebuildRules rules, const RebuildContext& context, Timetable timetable,
+                  const int* unplaced, int numUnplaced, int& numLeft);
 bool isFeasible(int event, int placeNumber, ConstTimetable timetable, int numRooms,
                 bool** eventRoom, bool** eventConflict, int rowLength);
 int select_ev(const int* numPossPlace, int numUnplaced, const int* unplaced,

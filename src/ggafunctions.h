@@ -24,6 +24,13 @@ inline int numSlotsOf(ConstTimetable timetable) { return static_cast<int>(timeta
 bool slotUsed(ConstTimetable timetable, int slot, int numRooms);
 void removeSlot(Timetable timetable, int slot, int numRooms);
 void cleanUpChild(Timetable timetable, int numRooms);
+// The number of events in a slot.
+inline int occupiedCells(ConstTimetable timetable, int numRooms, int slot) {
+  int count = 0;
+  for (int room = 0; room < numRooms; room++)
+    if (timetable[room][slot] != -1) count++;
+  return count;
+}
 
 // Inversion: reverses the slots first..second, wrapping past the last slot when first > second.
 // invert draws first and second; a timetable of fewer than two slots is left unchanged, undrawn.

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "failure.h"
+#include "flagmatrix.h"
 #include "heuristics.h"
-#include "readinputandmakematricies.h"
 
 bool** copy_event_place(bool** matrix, int numRows, int numColumns) {
   bool** copy = makeFlagMatrix(numRows, numColumns, "possPlace");
@@ -143,16 +143,16 @@ LevelArrays allocateLevel(int numEvents, int numPlaces, const LevelNames& names)
   return level;
 }
 
-int* finishLevel(LevelArrays level, Timetable timetable, int numRooms, const int* list,
-                 int numEvents, int placedCount, int newLength, int firstColumn,
-                 const LevelNames& names, int& numLeft) {
+int* finishLevel(LevelArrays level, const int* list, int numEvents, int placedCount,
+                 LevelTarget target, const LevelNames& names, int& numLeft) {
   // Every level offers each event new columns, free of conflicts, in every room that suits it.
   if (placedCount == 0) exitEventWithoutRoom(list[0]);
 
-  for (int room = 0; room < numRooms; room++) timetable[room].resize(newLength, -1);
+  Timetable timetable = target.timetable;
+  for (int room = 0; room < target.numRooms; room++) timetable[room].resize(target.newLength, -1);
   for (int i = 0; i < numEvents; i++)
     if (level.slotOfEvent[i] != -1)
-      timetable[level.roomOfEvent[i]][firstColumn + level.slotOfEvent[i]] = list[i];
+      timetable[level.roomOfEvent[i]][target.firstColumn + level.slotOfEvent[i]] = list[i];
 
   numLeft = numEvents - placedCount;
   int* leftover = new (std::nothrow) int[numLeft];
@@ -207,8 +207,9 @@ int* runInsertionPass(Timetable timetable, const int* remainingEvents, int numRe
   }
 
   // 3. The pass's slots are appended after the current ones.
-  return finishLevel(pass, timetable, numRooms, remainingEvents, numRemaining, numPlaced,
-                     firstNewSlot + numNewSlots, firstNewSlot, kPassNames, numLeft);
+  return finishLevel(pass, remainingEvents, numRemaining, numPlaced,
+                     {timetable, numRooms, firstNewSlot + numNewSlots, firstNewSlot}, kPassNames,
+                     numLeft);
 }
 
 }  // namespace
@@ -226,9 +227,26 @@ void insertRemainingEvents(Timetable timetable, int* remainingEvents, int numRem
 
 namespace {
 
-void buildTimetable(Timetable timetable, int numEvents, int numRooms, int numSlots, int numPlaces,
-                    bool** eventPlace, bool** eventConflict, bool** eventRoom, int* slotOfEvent,
+// What the construction of a timetable reads.
+struct Construction {
+  int numEvents;
+  int numRooms;
+  int numSlots;
+  int numPlaces;
+  bool** eventPlace;
+  bool** eventConflict;
+  bool** eventRoom;
+};
+
+// Builds one member; slotOfEvent and roomOfEvent are scratch arrays of numEvents entries.
+void buildTimetable(const Construction& construction, Timetable timetable, int* slotOfEvent,
                     int* roomOfEvent) {
+  const int numEvents = construction.numEvents;
+  const int numRooms = construction.numRooms;
+  const int numSlots = construction.numSlots;
+  const int numPlaces = construction.numPlaces;
+  bool** eventPlace = construction.eventPlace;
+  bool** eventConflict = construction.eventConflict;
   for (int event = 0; event < numEvents; event++) {
     slotOfEvent[event] = -1;
     roomOfEvent[event] = -1;
@@ -260,8 +278,8 @@ void buildTimetable(Timetable timetable, int numEvents, int numRooms, int numSlo
 
   freeFlagMatrix(possPlace, numEvents);
   delete[] numPossPlace;
-  insertRemainingEvents(timetable, leftover, numLeftover, numRooms, eventRoom, eventConflict,
-                        numSlots);
+  insertRemainingEvents(timetable, leftover, numLeftover, numRooms, construction.eventRoom,
+                        eventConflict, numSlots);
 }
 
 }  // namespace
@@ -280,9 +298,10 @@ Timetable* makeInitialPopulation(int populationSize, int numEvents, int numRooms
   if (slotOfEvent == nullptr || roomOfEvent == nullptr)
     exitOutOfMemory("slotOfEvent and roomOfEvent");
 
+  const Construction construction = {numEvents,  numRooms,      numSlots, numPlaces,
+                                     eventPlace, eventConflict, eventRoom};
   for (int m = 0; m < populationSize; m++)
-    buildTimetable(population[m], numEvents, numRooms, numSlots, numPlaces, eventPlace,
-                   eventConflict, eventRoom, slotOfEvent, roomOfEvent);
+    buildTimetable(construction, population[m], slotOfEvent, roomOfEvent);
   for (int m = 0; m < populationSize; m++) cleanUpChild(population[m], numRooms);
 
   delete[] slotOfEvent;

@@ -49,9 +49,10 @@ void updateMatricies(bool** possPlace, int* numPossPlace, int numPlaces, int num
 //   2. The level's own choice loop: per placement, the event (one draw), its place (one draw),
 //      the bookkeeping.
 //   3. finishLevel stops the program when nothing was placed (only an event without a suitable
-//      room can cause it), widens every row to newLength cells with -1, writes each placed event
-//      at its room and column firstColumn + its slot, returns the events whose count is 0 (in list
-//      order, numLeft of them) as a new array, and releases the working arrays.
+//      room can cause it), widens every row of the target to newLength cells with -1, writes
+//      each placed event at its room and column firstColumn + its slot, returns the events whose
+//      count is 0 (in list order, numLeft of them) as a new array, and releases the working
+//      arrays.
 //   4. runLevels runs the next level on that list, until a level receives none; it releases every
 //      list it is given.
 struct LevelArrays {
@@ -69,9 +70,16 @@ struct LevelNames {
 LevelArrays allocateLevel(int numEvents, int numPlaces, const LevelNames& names);
 template <typename OpenRow>
 LevelArrays openLevel(int numEvents, int numPlaces, const LevelNames& names, OpenRow openRow);
-int* finishLevel(LevelArrays level, Timetable timetable, int numRooms, const int* list,
-                 int numEvents, int placedCount, int newLength, int firstColumn,
-                 const LevelNames& names, int& numLeft);
+// Where a level writes its placements: the timetable of numRooms rows, widened to newLength
+// columns, slot s of the level going to column firstColumn + s.
+struct LevelTarget {
+  Timetable timetable;
+  int numRooms;
+  int newLength;
+  int firstColumn;
+};
+int* finishLevel(LevelArrays level, const int* list, int numEvents, int placedCount,
+                 LevelTarget target, const LevelNames& names, int& numLeft);
 template <typename RunLevel>
 void runLevels(int* list, int count, RunLevel runLevel);
 

@@ -1,7 +1,6 @@
 #include "localsearch.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <new>
 
 #include "failure.h"

@@ -33,13 +33,6 @@ int chooseAnyLeastContendedPlace(const int*, int chosen, bool** possPlace, int n
   return mutation_select_pl(chosen, possPlace, numUnplaced, numCandidates);
 }
 
-int occupiedCells(ConstTimetable timetable, int numRooms, int slot) {
-  int count = 0;
-  for (int room = 0; room < numRooms; room++)
-    if (timetable[room][slot] != -1) count++;
-  return count;
-}
-
 bool alreadyChosen(const int* groups, int numChosen, int slot) {
   for (int j = 0; j < numChosen; j++)
     if (groups[j] == slot) return true;
@@ -50,8 +43,9 @@ bool alreadyChosen(const int* groups, int numChosen, int slot) {
 
 void mutationRebuild(Timetable timetable, int* unplaced, int numUnplaced, int numRooms,
                      bool** eventRoom, bool** eventConflict, int numSlots) {
-  rebuildWith(chooseAnyEvent, chooseAnyLeastContendedPlace, timetable, unplaced, numUnplaced,
-              numRooms, eventRoom, eventConflict, nullptr, numSlots);
+  rebuildWith({chooseAnyEvent, chooseAnyLeastContendedPlace},
+              {numRooms, eventRoom, eventConflict, nullptr, numSlots}, timetable, unplaced,
+              numUnplaced);
 }
 
 void mutate(Timetable timetable, int extraGroups, int numRooms, int numEvents, bool** eventRoom,

@@ -12,6 +12,7 @@
 #endif
 
 #include "failure.h"
+#include "flagmatrix.h"
 
 namespace {
 
@@ -151,22 +152,6 @@ bool** makeEventPlaceMatrix(int numEvents, int numSlots, int numRooms, bool** ev
     for (int place = 0; place < numPlaces; place++)
       eventPlace[event][place] = eventRoom[event][place / numSlots];
   return eventPlace;
-}
-
-bool** makeFlagMatrix(int numRows, int numColumns, const char* what) {
-  bool** matrix = new (std::nothrow) bool*[numRows];
-  if (matrix == nullptr) exitOutOfMemory(what);
-  for (int row = 0; row < numRows; row++) {
-    matrix[row] = new (std::nothrow) bool[numColumns];
-    if (matrix[row] == nullptr) exitOutOfMemory(what);
-  }
-  return matrix;
-}
-
-void freeFlagMatrix(bool** matrix, int numRows) {
-  if (matrix == nullptr) return;
-  for (int row = 0; row < numRows; row++) delete[] matrix[row];
-  delete[] matrix;
 }
 
 void freeUpHeap(int* roomSize, int* eventSize, bool** attends, bool** roomFeatures,

@@ -73,10 +73,5 @@ bool** makeEventPlaceMatrix(int numEvents, int numSlots, int numRooms, bool** ev
 void freeUpHeap(int* roomSize, int* eventSize, bool** attends, bool** roomFeatures,
                 bool** eventFeatures, bool** eventRoom, bool** eventConflict, int numStudents,
                 int numRooms, int numEvents);
-void freeFlagMatrix(bool** matrix, int numRows);
-
-// A flag matrix with uninitialised cells, each allocation tested; what names it in the
-// out-of-memory message.
-bool** makeFlagMatrix(int numRows, int numColumns, const char* what);
 
 #endif  // PENDROX_READINPUTANDMAKEMATRICIES_H

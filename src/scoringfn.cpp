@@ -1,16 +1,8 @@
 #include "scoringfn.h"
 
 #include <cmath>
-#include <new>
 
 namespace {
-
-int occupiedCells(ConstTimetable timetable, int numRooms, int slot) {
-  int count = 0;
-  for (int room = 0; room < numRooms; room++)
-    if (timetable[room][slot] != -1) count++;
-  return count;
-}
 
 int distanceOnWorkingArray(ConstTimetable timetable, int numRooms, int target, const char* what) {
   int* eventsPerSlot = makeEventsPerSlot(timetable, numRooms, what);

@@ -226,30 +226,6 @@ int chooseInLevel(LevelState& level, const std::vector<int>& unplaced, const Ins
   return chosen;
 }
 
-// Small seeded random instances; a member of an initial population loses the events of every
-// cell [room][slot] with (room + slot) % stride == 0, which the level then puts back. The lost
-// events come from many slots, so some conflict and the crowded cases strand events.
-struct RandomCase {
-  const char* name;
-  unsigned seed;
-  int numEvents;
-  int numRooms;
-  int numFeatures;
-  int numStudents;
-  int eventsPerStudent;
-  int stride;
-};
-const RandomCase kRandomCases[] = {
-    {"one room, dense", 1, 60, 1, 0, 30, 6, 3},
-    {"two rooms, features", 2, 70, 2, 3, 40, 5, 4},
-    {"three rooms, sparse", 3, 50, 3, 2, 20, 3, 2},
-    {"four rooms, dense", 4, 80, 4, 4, 60, 8, 3},
-    {"five rooms, few events", 5, 12, 5, 3, 10, 4, 2},
-    {"three rooms, crowded", 6, 150, 3, 0, 120, 8, 2},
-    {"four rooms, crowded", 7, 200, 4, 2, 150, 10, 2},
-    {"four rooms, nearly all conflicting", 8, 60, 4, 0, 100, 20, 2},
-};
-
 // Empties the cells the case names and removes the slots left empty, as crossover does; returns
 // the lost events, ascending.
 std::vector<int> emptyScatteredCells(Timetable timetable, int numRooms, int stride) {
@@ -268,9 +244,12 @@ std::vector<int> emptyScatteredCells(Timetable timetable, int numRooms, int stri
 
 TEST(Crossover, UpdateKeepsEveryCountEqualToARecountOfItsRow) {
   for (const RandomCase& c : kRandomCases) {
-    Instance instance = randomInstance(c.seed, c.numEvents, c.numRooms, c.numFeatures,
-                                       c.numStudents, c.eventsPerStudent);
+    Instance instance = randomInstanceOf(c);
     Timetable* population = populationFor(instance, 1, c.seed);
+    const ReleaseAtExit released([&] {
+      releasePopulation(population, 1, c.numRooms);
+      releaseInstance(instance);
+    });
     const std::vector<int> unplaced = emptyScatteredCells(population[0], c.numRooms, c.stride);
     const int numUnplaced = static_cast<int>(unplaced.size());
     const int extraSlots =
@@ -291,8 +270,6 @@ TEST(Crossover, UpdateKeepsEveryCountEqualToARecountOfItsRow) {
       placements++;
     }
     EXPECT_GT(placements, 0) << "case " << c.name;
-    releasePopulation(population, 1, c.numRooms);
-    releaseInstance(instance);
   }
 }
 
@@ -304,12 +281,15 @@ TEST(Crossover, UpdateKeepsEveryCountEqualToARecountOfItsRow) {
 // 0" case of UpdateClosesThePlaceAndTheSlotForConflictingEvents, which no level reaches.
 TEST(Crossover, UpdateDecrementGuardNeverMattersOnReachableStates) {
   for (const RandomCase& c : kRandomCases) {
-    Instance instance = randomInstance(c.seed, c.numEvents, c.numRooms, c.numFeatures,
-                                       c.numStudents, c.eventsPerStudent);
+    Instance instance = randomInstanceOf(c);
     std::vector<int> unplaced;
     for (int event = 0; event < c.numEvents; event += 2) unplaced.push_back(event);
     const int numUnplaced = static_cast<int>(unplaced.size());
     Timetable noColumns = emptyTimetable(c.numRooms, 0);
+    const ReleaseAtExit released([&] {
+      releaseTimetable(noColumns, c.numRooms);
+      releaseInstance(instance);
+    });
     const int numNewSlots = (numUnplaced + c.numRooms - 1) / c.numRooms;
     LevelState guarded = startLevel(noColumns, instance, unplaced, numNewSlots);
     LevelState unguarded = startLevel(noColumns, instance, unplaced, numNewSlots);
@@ -332,8 +312,6 @@ TEST(Crossover, UpdateDecrementGuardNeverMattersOnReachableStates) {
       placements++;
     }
     EXPECT_GT(placements, 0) << "case " << c.name;
-    releaseTimetable(noColumns, c.numRooms);
-    releaseInstance(instance);
   }
 }
 
@@ -427,9 +405,14 @@ TEST(Crossover, RebuildOffersEmptyCellsThenNewColumnsRoomByRoom) {
   // open to it; all 84 cells of the new columns are.
   Instance instance = chainInstance(4, 2);
   Timetable timetable = timetableFromRows({{0, -1, 1}, {-1, 2, -1}});
+  const ReleaseAtExit released([&] {
+    releaseTimetable(timetable, 2);
+    releaseInstance(instance);
+  });
   recordedLevels.clear();
-  rebuildWith(firstEventWithAPlace, firstOpenPlace, timetable, listOf({3}), 1, 2,
-              instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45);
+  rebuildWith({firstEventWithAPlace, firstOpenPlace},
+              {2, instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45},
+              timetable, listOf({3}), 1);
   ASSERT_EQ(recordedLevels.size(), 1u);
   const Level& level = recordedLevels[0];
   std::vector<int> candidates = {1, 45, 47};
@@ -447,8 +430,6 @@ TEST(Crossover, RebuildOffersEmptyCellsThenNewColumnsRoomByRoom) {
   expected[1][0] = 3;
   expected[1][1] = 2;
   EXPECT_EQ(rowsOf(timetable, 2), expected);
-  releaseTimetable(timetable, 2);
-  releaseInstance(instance);
 }
 
 // Two rooms and 94 events with no students; events 90..93 suit room 0 only, so they conflict
@@ -473,9 +454,14 @@ TEST(Crossover, RebuildCarriesStrandedEventsToTheNextLevelInListOrder) {
   // in list order, to a level of one column each.
   Instance instance = fullRoomsInstance();
   Timetable timetable = fullColumns();
+  const ReleaseAtExit released([&] {
+    releaseTimetable(timetable, 2);
+    releaseInstance(instance);
+  });
   recordedLevels.clear();
-  rebuildWith(firstEventWithAPlace, firstOpenPlace, timetable, listOf({93, 92, 91, 90}), 4, 2,
-              instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45);
+  rebuildWith({firstEventWithAPlace, firstOpenPlace},
+              {2, instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45},
+              timetable, listOf({93, 92, 91, 90}), 4);
   ASSERT_EQ(recordedLevels.size(), 3u);
   EXPECT_EQ(recordedLevels[0].unplaced, (std::vector<int>{93, 92, 91, 90}));
   EXPECT_EQ(recordedLevels[1].unplaced, (std::vector<int>{91, 90}));
@@ -498,8 +484,6 @@ TEST(Crossover, RebuildCarriesStrandedEventsToTheNextLevelInListOrder) {
   EXPECT_EQ(drawsMadeSince(5, std::rand()), 8);
   EXPECT_EQ(numSlotsOf(timetable), 49);
   EXPECT_EQ(timetableViolation(timetable, instance), "");
-  releaseTimetable(timetable, 2);
-  releaseInstance(instance);
 }
 
 TEST(Crossover, RebuildPutsEventsBackWithoutMovingTheOthers) {

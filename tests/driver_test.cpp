@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -287,6 +288,22 @@ TEST(Driver, TheTimedWorkloadMakesTheDrawsOfAGoldenTraceWithItsOptions) {
   const std::string instance = golden("dense200.ttp");
   runWorkload(parameters, instance.c_str(), "no instance", silent);
   EXPECT_EQ(std::rand(), fingerprintOf("dense200.200480.trace"));
+}
+
+// The real clock of pendrox: its monotonic reading is steady_clock's, so it lies between two
+// steady_clock readings taken around it, and its wall reading is time()'s.
+TEST(Driver, SystemClockReadsTheSteadyClockAndTime) {
+  const std::chrono::steady_clock::duration before =
+      std::chrono::steady_clock::now().time_since_epoch();
+  const std::time_t wallBefore = std::time(nullptr);
+  const ClockReading reading = readSystemClock();
+  const std::time_t wallAfter = std::time(nullptr);
+  const std::chrono::steady_clock::duration after =
+      std::chrono::steady_clock::now().time_since_epoch();
+  EXPECT_LE(before.count(), reading.monotonic.count());
+  EXPECT_LE(reading.monotonic.count(), after.count());
+  EXPECT_LE(wallBefore - 1, reading.wallSeconds);
+  EXPECT_LE(reading.wallSeconds, wallAfter + 1);
 }
 
 }  // namespace

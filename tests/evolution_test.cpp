@@ -103,10 +103,15 @@ TEST(Evolution, LoopRunsUntilAMemberFitsOrForMaxGenerations) {
       {"ring of 45 pairs, 45 slots found on the way", ringInstance(45), -1},
       {"ring of 46 pairs, never within 45 slots", ringInstance(46), 100},
   };
+  const ReleaseAtExit releasedInstances([&] {
+    for (Case& c : cases) releaseInstance(c.instance);
+  });
   const RunParameters parameters = makeRunParameters();
   for (Case& c : cases) {
     const Instance& instance = c.instance;
     Evolution evolution = startEvolution(parameters, instance);
+    const ReleaseAtExit releasedEvolution(
+        [&] { releaseEvolution(evolution, parameters, instance); });
     if (c.generations != 0) {
       EXPECT_GT(smallestDistance(evolution, parameters), 0) << "case " << c.name;
     }
@@ -137,14 +142,12 @@ TEST(Evolution, LoopRunsUntilAMemberFitsOrForMaxGenerations) {
               "")
         << "case " << c.name;
     EXPECT_EQ(failures, 0) << "case " << c.name;
-    releaseEvolution(evolution, parameters, instance);
 
     // The whole run in one call leaves the console to the driver: its audit finds nothing.
     std::srand(parameters.randomSeed);
     SilentObserver silent;
     EXPECT_EQ(capturedOutput([&] { runEvolution(parameters, instance, silent); }), "")
         << "case " << c.name;
-    releaseInstance(c.instance);
   }
 }
 

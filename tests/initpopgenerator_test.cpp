@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "flagmatrix.h"
 #include "test_util.h"
 
 namespace {
@@ -66,33 +67,17 @@ TEST(InitialPopulation, PlacingAnEventClosesItsPlaceAndItsSlotToConflicts) {
   releaseInstance(instance);
 }
 
-// Small seeded random instances for the model tests of the bookkeeping: with few rooms and many
-// attendances per student, counts fall to 0 and leftover events appear.
-struct RandomCase {
-  const char* name;
-  unsigned seed;
-  int numEvents;
-  int numRooms;
-  int numFeatures;
-  int numStudents;
-  int eventsPerStudent;
-};
-const RandomCase kRandomCases[] = {
-    {"one room, dense", 1, 60, 1, 0, 30, 6},
-    {"two rooms, features", 2, 70, 2, 3, 40, 5},
-    {"three rooms, sparse", 3, 50, 3, 2, 20, 3},
-    {"four rooms, dense", 4, 80, 4, 4, 60, 8},
-    {"five rooms, few events", 5, 12, 5, 3, 10, 4},
-    {"four rooms, nearly all conflicting", 8, 60, 4, 0, 100, 20},
-};
-
 TEST(InitialPopulation, UpdateKeepsEveryCountEqualToARecountOfItsRow) {
   for (const RandomCase& c : kRandomCases) {
-    Instance instance = randomInstance(c.seed, c.numEvents, c.numRooms, c.numFeatures,
-                                       c.numStudents, c.eventsPerStudent);
+    Instance instance = randomInstanceOf(c);
     const int numPlaces = instance.numPlaces;
     bool** possPlace = copy_event_place(instance.eventPlace, c.numEvents, numPlaces);
     int* numPossPlace = make_num_poss_place(instance.eventPlace, c.numEvents, numPlaces);
+    const ReleaseAtExit released([&] {
+      freeFlagMatrix(possPlace, c.numEvents);
+      delete[] numPossPlace;
+      releaseInstance(instance);
+    });
     std::vector<int> slotOfEvent(c.numEvents, -1);
     std::srand(c.seed);
     int placements = 0;
@@ -107,9 +92,6 @@ TEST(InitialPopulation, UpdateKeepsEveryCountEqualToARecountOfItsRow) {
           << "case " << c.name << ", placement " << placements;
       placements++;
     }
-    freeFlagMatrix(possPlace, c.numEvents);
-    delete[] numPossPlace;
-    releaseInstance(instance);
   }
 }
 
@@ -188,8 +170,7 @@ TEST(InsertRemainingEvents, ConflictingEventsGetSeparateSlots) {
 
 TEST(InsertRemainingEvents, UpdateKeepsEveryCountEqualToARecountOfItsRow) {
   for (const RandomCase& c : kRandomCases) {
-    Instance instance = randomInstance(c.seed, c.numEvents, c.numRooms, c.numFeatures,
-                                       c.numStudents, c.eventsPerStudent);
+    Instance instance = randomInstanceOf(c);
     // One pass over every other event, set up as a pass does.
     std::vector<int> remaining;
     for (int event = 0; event < c.numEvents; event += 2) remaining.push_back(event);
@@ -197,6 +178,10 @@ TEST(InsertRemainingEvents, UpdateKeepsEveryCountEqualToARecountOfItsRow) {
     const int numNewSlots = (numRemaining + c.numRooms - 1) / c.numRooms;
     const int passPlaces = c.numRooms * numNewSlots;
     bool** possPlace = makeFlagMatrix(numRemaining, passPlaces, "possPlace");
+    const ReleaseAtExit released([&] {
+      freeFlagMatrix(possPlace, numRemaining);
+      releaseInstance(instance);
+    });
     std::vector<int> numPossPlace(numRemaining, 0);
     for (int i = 0; i < numRemaining; i++) {
       for (int q = 0; q < passPlaces; q++) {
@@ -218,8 +203,6 @@ TEST(InsertRemainingEvents, UpdateKeepsEveryCountEqualToARecountOfItsRow) {
           << "case " << c.name << ", placement " << placements;
       placements++;
     }
-    freeFlagMatrix(possPlace, numRemaining);
-    releaseInstance(instance);
   }
 }
 

@@ -12,12 +12,32 @@ set(SHIPPED_SETTINGS --events 800 --rooms 20 --features 10 --students 400 --atte
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
-# Runs the generator with the given arguments; sets STATUS and OUTPUT in the caller.
+# Runs the generator with the given arguments; sets STATUS, OUTPUT (standard output and error
+# together), STDOUT and STDERR in the caller.
 function(run_generator)
   execute_process(COMMAND "${GENERATOR}" ${ARGN} RESULT_VARIABLE status
-                  OUTPUT_VARIABLE output ERROR_VARIABLE output)
+                  OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
   set(STATUS "${status}" PARENT_SCOPE)
-  set(OUTPUT "${output}" PARENT_SCOPE)
+  set(OUTPUT "${stdout}${stderr}" PARENT_SCOPE)
+  set(STDOUT "${stdout}" PARENT_SCOPE)
+  set(STDERR "${stderr}" PARENT_SCOPE)
+endfunction()
+
+set(USAGE "usage: pendrox-instance [--events N] [--rooms N] [--features N] [--students N]
+                        [--attendance N] [--feature-density PERCENT] [--seed N] FILE
+       pendrox-instance --check FILE
+")
+
+# A command-line error: status 2, nothing on standard output, and on standard error the line
+# "Error - " with the problem, then the usage.
+function(expect_usage_error name problem)
+  run_generator(${ARGN})
+  if(NOT STATUS STREQUAL "2" OR NOT STDOUT STREQUAL "" OR NOT STDERR STREQUAL
+                                                             "Error - ${problem}\n${USAGE}")
+    message(FATAL_ERROR "case ${name}: expected status 2 and on standard error only "
+                        "'Error - ${problem}' and the usage, got status ${STATUS}, standard "
+                        "output:\n${STDOUT}\nstandard error:\n${STDERR}")
+  endif()
 endfunction()
 
 # Runs the generator and fails unless it ends with the given status and output matching pattern.
@@ -26,6 +46,15 @@ function(expect_run name expected_status pattern)
   if(NOT STATUS STREQUAL expected_status OR NOT OUTPUT MATCHES "${pattern}")
     message(FATAL_ERROR "case ${name}: expected status ${expected_status} and output matching "
                         "'${pattern}', got status ${STATUS} and output:\n${OUTPUT}")
+  endif()
+endfunction()
+
+# pendrox-instance --check FILE: status 0, exactly the expected profile, nothing on standard error.
+function(expect_profile file expected)
+  run_generator(--check "${file}")
+  if(NOT STATUS STREQUAL "0" OR NOT STDOUT STREQUAL expected OR NOT STDERR STREQUAL "")
+    message(FATAL_ERROR "--check ${file}: expected status 0 and the profile\n${expected}got "
+                        "status ${STATUS}, standard output:\n${STDOUT}\nstandard error:\n${STDERR}")
   endif()
 endfunction()
 
@@ -44,10 +73,40 @@ function(regenerates_shipped_instance)
 endfunction()
 
 function(profiles_shipped_instance)
-  expect_run(shipped 0
-             "dimensions +events=800 rooms=20 features=10 students=400 places=900\n.*\
-every event has a suitable room: yes\n$"
-             --check "${SOURCE_DIR}/data/benchmarkinput.ttp")
+  set(file "${SOURCE_DIR}/data/benchmarkinput.ttp")
+  set(expected "instance           ${file}
+dimensions         events=800 rooms=20 features=10 students=400 places=900
+event sizes        min=1 median=10 mean=11.8 max=33
+rooms per event    min=1 median=3 mean=5.1 max=20
+events per student min=14 median=24 mean=23.6 max=34
+conflict density   0.260
+single-room events 163
+every event has a suitable room: yes
+")
+  expect_profile(${file} "${expected}")
+endfunction()
+
+# A hand-made instance whose profile is worked out by hand. Rooms: r0 seats 2 and has the
+# feature, r1 seats 3, r2 seats 1. Events (students; feature): e0 (s0 s1; yes), e1 (s0), e2 (s1 s2),
+# e3 (s2; yes), e4 (s1 s2).
+#   sizes 2 1 2 1 2                          min 1, median 2, mean 8/5 = 1.6, max 2
+#   rooms e0 r0; e1 all; e2 r0 r1; e3 r0; e4 r0 r1   1 3 2 1 2: median 2, mean 9/5 = 1.8
+#   events per student 2 3 3                  median 3, mean 8/3 = 2.7
+#   conflicts: shared students e0-e1 e0-e2 e0-e4 e2-e3 e2-e4 e3-e4, and e0-e3, both only in r0:
+#   7 of the 10 pairs
+function(check_profiles_small_instance)
+  set(file "${WORK_DIR}/small.ttp")
+  file(WRITE "${file}" "5 3 1 3\n2 3 1\n1 1 0 0 0\n1 0 1 0 1\n0 0 1 1 1\n1\n0\n0\n1\n0\n0\n1\n0\n")
+  set(expected "instance           ${file}
+dimensions         events=5 rooms=3 features=1 students=3 places=135
+event sizes        min=1 median=2 mean=1.6 max=2
+rooms per event    min=1 median=2 mean=1.8 max=3
+events per student min=2 median=3 mean=2.7 max=3
+conflict density   0.700
+single-room events 2
+every event has a suitable room: yes
+")
+  expect_profile(${file} "${expected}")
 endfunction()
 
 # Settings at the edges of what the generator allows: each must give a file that the program
@@ -84,19 +143,32 @@ endfunction()
 
 function(rejects_bad_settings)
   set(out "${WORK_DIR}/never.ttp")
-  expect_run(unknown_option 1 "unknown option or missing value: --colour" --colour 3 "${out}")
-  expect_run(missing_value 1 "missing value: --seed" "${out}" --seed)
-  expect_run(no_output 1 "no output file given" --events 10)
-  expect_run(two_outputs 1 "more than one output file" "${out}" "${out}.2")
-  expect_run(not_a_number 1 "--rooms needs a whole number" --rooms -3 "${out}")
-  expect_run(too_many_events 1 "more events than rooms x 45 places" --events 91 --rooms 2 "${out}")
-  expect_run(no_rooms 1 "at least one event and one room" --rooms 0 "${out}")
-  expect_run(attendance_above_slots 1 "--attendance exceeds" --attendance 46 --events 100
-             "${out}")
-  expect_run(density_above_100 1 "--feature-density is a percentage" --feature-density 101
-             "${out}")
+  expect_usage_error(unknown_option "unknown option or missing value: --colour" --colour 3 "${out}")
+  expect_usage_error(missing_value "unknown option or missing value: --seed" "${out}" --seed)
+  expect_usage_error(check_without_file "unknown option or missing value: --check" --check)
+  expect_usage_error(no_output "no output file given" --events 10)
+  expect_usage_error(two_outputs "more than one output file given" "${out}" "${out}.2")
+  expect_usage_error(no_rooms "an instance needs at least one event and one room" --rooms 0 "${out}")
+  expect_usage_error(too_many_events "more events than rooms x 45 places" --events 91 --rooms 2
+                     "${out}")
+  expect_usage_error(attendance_above_slots
+                     "--attendance exceeds the events or the 45 slots a student can attend"
+                     --attendance 46 --events 100 "${out}")
+  expect_usage_error(density_above_100 "--feature-density is a percentage" --feature-density 101
+                     "${out}")
+  expect_usage_error(not_a_number "--rooms needs a whole number from 0 to 1000000" --rooms -3
+                     "${out}")
   if(EXISTS "${out}")
     message(FATAL_ERROR "case rejects_bad_settings: a rejected command wrote ${out}")
+  endif()
+endfunction()
+
+# --help: the usage on standard output, status 0, nothing on standard error.
+function(prints_help)
+  run_generator(--help)
+  if(NOT STATUS STREQUAL "0" OR NOT STDOUT STREQUAL "${USAGE}" OR NOT STDERR STREQUAL "")
+    message(FATAL_ERROR "case help: expected status 0 and the usage on standard output, got "
+                        "status ${STATUS}, standard output:\n${STDOUT}\nstandard error:\n${STDERR}")
   endif()
 endfunction()
 
@@ -128,6 +200,10 @@ elseif(CASE STREQUAL "generates_readable_instances")
   generates_readable_instances()
 elseif(CASE STREQUAL "rejects_bad_settings")
   rejects_bad_settings()
+elseif(CASE STREQUAL "check_profiles_small_instance")
+  check_profiles_small_instance()
+elseif(CASE STREQUAL "prints_help")
+  prints_help()
 elseif(CASE STREQUAL "check_rejects_bad_files")
   check_rejects_bad_files()
 else()

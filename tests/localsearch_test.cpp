@@ -185,6 +185,10 @@ TEST(LocalSearch, EventMovedUpByAPlacementWaitsForTheNextPass) {
   // empty cell, so the search ends with 3 unplaced although it would have fitted.
   Instance instance = instanceFromText(kFreeEvents);
   Timetable timetable = timetableFromRows({{0, 1}, {-1, -1}});
+  const ReleaseAtExit released([&] {
+    releaseTimetable(timetable, 2);
+    releaseInstance(instance);
+  });
   int unplaced[] = {2, 3, 4};
   int numUnplaced = 3;
   std::srand(5);
@@ -194,8 +198,6 @@ TEST(LocalSearch, EventMovedUpByAPlacementWaitsForTheNextPass) {
   ASSERT_EQ(numUnplaced, 1);
   EXPECT_EQ(unplaced[0], 3);
   EXPECT_EQ(rowsOf(timetable, 2), (Rows{{0, 1}, {2, 4}}));
-  releaseTimetable(timetable, 2);
-  releaseInstance(instance);
 }
 
 TEST(LocalSearch, MakesAtMostMaxIterationsMoveAttempts) {

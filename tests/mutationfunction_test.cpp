@@ -58,6 +58,7 @@ TEST(Mutation, LocalSearchPlacesRemovedEventsBeforeAnyRebuild) {
   // the first-drawn slot's event takes the only empty cell and the other one is rebuilt into a
   // new slot (two draws).
   Instance instance = instanceFromText(kFreeEvents);
+  const ReleaseAtExit releasedInstance([&] { releaseInstance(instance); });
   for (int extraGroups : {0, 1}) {
     for (unsigned seed = 1; seed <= 20; seed++) {
       int draws = 0;
@@ -65,6 +66,7 @@ TEST(Mutation, LocalSearchPlacesRemovedEventsBeforeAnyRebuild) {
       std::vector<int> kept = {0, 1, 2};
       for (int slot : slots) kept.erase(std::find(kept.begin(), kept.end(), slot));
       Timetable timetable = timetableFromRows({{0, 1, 2}, {-1, -1, -1}});
+      const ReleaseAtExit released([&] { releaseTimetable(timetable, 2); });
       std::srand(seed);
       mutate(timetable, extraGroups, 2, 3, instance.eventRoom, instance.eventConflict, 45, 1000);
       if (extraGroups == 0) {
@@ -78,10 +80,8 @@ TEST(Mutation, LocalSearchPlacesRemovedEventsBeforeAnyRebuild) {
         EXPECT_EQ(std::max(timetable[0][1], timetable[1][1]), slots[1]) << "seed " << seed;
       }
       EXPECT_EQ(timetableViolation(timetable, instance), "") << "seed " << seed;
-      releaseTimetable(timetable, 2);
     }
   }
-  releaseInstance(instance);
 }
 
 TEST(Mutation, EventsOfASlotAreTakenOutRoomByRoom) {

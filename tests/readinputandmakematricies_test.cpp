@@ -211,12 +211,12 @@ TEST(DerivedMatrices, SingleRoomRule) {
 
 TEST(DerivedMatrices, EventPlaceFollowsTheRoomInBlocksOf45) {
   Instance instance = singleRoomInstance({{1}, {0, 1}});
+  const ReleaseAtExit released([&] { releaseInstance(instance); });
   ASSERT_EQ(instance.numPlaces, 6 * 45);
   for (int place = 0; place < instance.numPlaces; place++) {
     EXPECT_EQ(instance.eventPlace[0][place], place / 45 == 1) << "place " << place;
     EXPECT_EQ(instance.eventPlace[1][place], place / 45 <= 1) << "place " << place;
   }
-  releaseInstance(instance);
 }
 
 TEST(DerivedMatrices, TightCountsSuitableRoomsAndTightRoomFindsTheFirst) {

@@ -69,6 +69,11 @@ Instance randomInstance(unsigned seed, int numEvents, int numRooms, int numFeatu
   return instanceFromText(instanceText(roomSize, attends, roomFeatures, eventFeatures));
 }
 
+Instance randomInstanceOf(const RandomCase& c) {
+  return randomInstance(c.seed, c.numEvents, c.numRooms, c.numFeatures, c.numStudents,
+                        c.eventsPerStudent);
+}
+
 Instance ringInstance(int pairs) {
   const int numEvents = 2 * pairs;
   // Student i attends event i and every room-1 event it may not share a slot with.

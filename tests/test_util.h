@@ -82,6 +82,48 @@ int drawsMadeSince(unsigned seed, int nextValue, int limit = 10000000);
 template <typename Action>
 std::string capturedOutput(Action action);
 
+// Calls release when the scope ends, also when a failed ASSERT_ returns early, so that a failing
+// test leaks nothing and the sanitizer run reports only the failure:
+//   const ReleaseAtExit released([&] { releaseInstance(instance); });
+template <typename Release>
+class ReleaseAtExit {
+ public:
+  explicit ReleaseAtExit(Release release) : release_(release) {}
+  ~ReleaseAtExit() { release_(); }
+  ReleaseAtExit(const ReleaseAtExit&) = delete;
+  ReleaseAtExit& operator=(const ReleaseAtExit&) = delete;
+
+ private:
+  Release release_;
+};
+
+// Small seeded random instances (randomInstance) for the model tests of the level bookkeeping:
+// with few rooms and many attendances per student, counts fall to 0 and leftover events appear.
+// The crossover's tests take a member of an initial population and empty every cell
+// [room][slot] with (room + slot) % stride == 0; the events come from many slots, so some
+// conflict and the crowded cases strand events.
+struct RandomCase {
+  const char* name;
+  unsigned seed;
+  int numEvents;
+  int numRooms;
+  int numFeatures;
+  int numStudents;
+  int eventsPerStudent;
+  int stride;
+};
+inline const RandomCase kRandomCases[] = {
+    {"one room, dense", 1, 60, 1, 0, 30, 6, 3},
+    {"two rooms, features", 2, 70, 2, 3, 40, 5, 4},
+    {"three rooms, sparse", 3, 50, 3, 2, 20, 3, 2},
+    {"four rooms, dense", 4, 80, 4, 4, 60, 8, 3},
+    {"five rooms, few events", 5, 12, 5, 3, 10, 4, 2},
+    {"three rooms, crowded", 6, 150, 3, 0, 120, 8, 2},
+    {"four rooms, crowded", 7, 200, 4, 2, 150, 10, 2},
+    {"four rooms, nearly all conflicting", 8, 60, 4, 0, 100, 20, 2},
+};
+Instance randomInstanceOf(const RandomCase& c);
+
 #include "test_util_inl.h"
 
 #endif  // PENDROX_TESTS_TEST_UTIL_H

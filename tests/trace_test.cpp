@@ -84,6 +84,18 @@ std::string deterministicLines(const std::string& output) {
 
 std::string golden(const std::string& name) { return std::string(PENDROX_GOLDEN_DIR "/") + name; }
 
+// The line of a golden trace that starts with prefix, without its line end, with every character
+// that a regular expression treats specially escaped.
+std::string goldenLinePattern(const std::string& trace, const std::string& prefix) {
+  std::istringstream lines(readFile(golden(trace)));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    return std::regex_replace(line, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  }
+  ADD_FAILURE() << trace << " has no line starting with '" << prefix << "'";
+  return "";
+}
+
 TEST(Trace, MatchesTheGoldenTraces) {
 #ifdef _WIN32
   GTEST_SKIP() << "the golden traces hold for glibc's rand(), not for this C library's";
@@ -188,6 +200,13 @@ TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
   }
 }
 
+TEST(Trace, HelpPrintsTheUsageOnStandardOutputWithStatus0) {
+  const Outcome outcome = runTrace("--help");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.output, kUsage);
+  EXPECT_EQ(outcome.errors, "");
+}
+
 TEST(Trace, AnEventOpenToMoreThan999999PlacesIsPlaced) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the audit of 100 members of 22223 rooms takes minutes in a sanitizer build";
@@ -269,8 +288,8 @@ TEST(Trace, VerifyPassesOnTheShippedInstanceWithTimesFirst) {
       std::regex(std::string(kVerifyingGlibc) + kBuildLine + runLines(1) +
                  "wall-clock seconds: [0-9]+\\.[0-9]{2} \\(one run; --runs N repeats it\\)\n"
                  "pendrox would report [0-9]+ for this run\n" +
-                 kVerdict +
-                 "verified: this build does the reference work \\(fingerprint 992274595\\)\n")))
+                 kVerdict + "verified: this build does the reference work \\(" +
+                 goldenLinePattern("benchmarkinput.trace", "fingerprint ") + "\\)\n")))
       << outcome.output;
 }
 
@@ -284,7 +303,9 @@ TEST(Trace, VerifyNamesTheFirstDifferingLineOfAnotherInstance) {
       std::regex(std::string(kVerifyingGlibc) + kBuildLine +
                  "run 1 of 3: wall-clock [0-9]+\\.[0-9]{2} s, CPU [0-9]+\\.[0-9]{2} s\n"
                  "not verified: line 1 of the trace differs from the glibc reference\n"
-                 "  expected: instance events=800 rooms=20 features=10 students=400\n"
+                 "  expected: " +
+                 goldenLinePattern("benchmarkinput.trace", "instance ") +
+                 "\n"
                  "  got:      instance events=3 rooms=1 features=1 students=2\n")))
       << outcome.output;
 }

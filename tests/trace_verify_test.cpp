@@ -7,6 +7,8 @@
 #include <chrono>
 #include <string>
 
+#include "test_util.h"
+
 namespace {
 
 const char* const kReference =
@@ -83,14 +85,14 @@ TEST(TraceVerify, TheReferenceOfThisBuildIsTheShippedInstancesTraceForItsCLibrar
   ASSERT_NE(reference.trace, nullptr);
 #ifdef _WIN32
   EXPECT_STREQ(reference.library, "Microsoft C runtime");
-  const char* const fingerprint = "\nfingerprint 31566\n";
+  const char* const golden = PENDROX_GOLDEN_DIR "/benchmarkinput.windows.trace";
 #else
   EXPECT_STREQ(reference.library, "glibc");
-  const char* const fingerprint = "\nfingerprint 992274595\n";
+  const char* const golden = PENDROX_GOLDEN_DIR "/benchmarkinput.trace";
 #endif
-  const std::string trace = reference.trace;
-  EXPECT_EQ(trace.rfind("instance events=800 rooms=20 features=10 students=400\n", 0), 0u);
-  EXPECT_EQ(trace.size() - trace.rfind(fingerprint), std::string(fingerprint).size());
+  const std::string goldenTrace = readFile(golden);
+  EXPECT_NE(goldenTrace, "");
+  EXPECT_EQ(reference.trace, goldenTrace);
 }
 
 TEST(TraceVerify, ProcessCpuSecondsGrowWithWork) {

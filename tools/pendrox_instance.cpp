@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -29,8 +30,10 @@ const char* const kUsage =
     "                        [--attendance N] [--feature-density PERCENT] [--seed N] FILE\n"
     "       pendrox-instance --check FILE";
 
+// A command-line error: the problem and the usage on standard error, status 2.
 [[noreturn]] void exitWithUsage(const std::string& problem) {
-  exitWithMessage("Error - " + problem + "\n" + kUsage);
+  std::cerr << "Error - " << problem << '\n' << kUsage << std::endl;
+  std::exit(2);
 }
 
 // Random numbers: splitmix64 (Steele, Lea and Flood), and ranges by rejection so that every value
@@ -352,6 +355,10 @@ int checkInstance(const char* fileName) {
 }
 
 int runTool(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::cout << kUsage << '\n';
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return checkInstance(argv[2]);
   const Settings settings = parseSettings(argc, argv);
   writeInstance(settings, generateInstance(settings));

@@ -259,6 +259,10 @@ int verifyBuild(const Options& options, const RunParameters& defaults) {
 int main(int argc, char** argv) {
   try {
     const RunParameters defaults = makeRunParameters();
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      std::cout << kUsage;
+      return 0;
+    }
     const Options options = parseOptions(argc, argv, defaults);
     if (options.version) {
       std::cout << versionText(buildIdentity()) << std::flush;
