@@ -25,6 +25,9 @@ if(WIN32)
      bar and press Enter) and type pendrox.exe. Do not start it by double-clicking: the window
      that opens then closes as soon as the program ends, and a message or the result goes with
      it.")
+  # configure_file gives the template's own lines the platform's line ends, but writes a value's
+  # line ends as they are.
+  string(REPLACE "\n" "\r\n" PENDROX_HOW_TO_START "${PENDROX_HOW_TO_START}")
   set(PENDROX_SHELL "a Command Prompt")
   set(PENDROX_CHECK_WHERE "in the folder that holds the downloaded archive")
   set(PENDROX_CHECK_COMMAND
