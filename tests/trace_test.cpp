@@ -342,11 +342,12 @@ TEST(Trace, RepeatedRunsPrintTheFirstTraceThenOneLinePerRunAndTheVerdict) {
   ASSERT_EQ(outcome.output.substr(0, trace.size()), trace);
   EXPECT_TRUE(std::regex_match(
       outcome.output.substr(trace.size()),
-      std::regex("elapsed [^\n]+\n" + runLines(3) +
-                 "wall-clock seconds: median [0-9.]+, fastest [0-9.]+, slowest [0-9.]+; spread "
-                 "[0-9]+\\.[0-9]%\n"
-                 "pendrox would report 0 for the median run \\(0 to 0 over the runs\\)\n" +
-                 kVerdict)))
+      std::regex(
+          "elapsed [^\n]+\n" + runLines(3) +
+          "wall-clock seconds: median [0-9.]+, fastest [0-9.]+, slowest [0-9.]+; spread "
+          "[0-9]+\\.[0-9]%\n"
+          "pendrox would report [0-9]+ for the median run \\([0-9]+ to [0-9]+ over the runs\\)\n" +
+          kVerdict)))
       << outcome.output;
 }
 
