@@ -12,9 +12,9 @@ struct RunTimes {
   double cpuSeconds;
 };
 
-// The largest spread ((slowest - fastest) / median) of steady runs, in percent. On a quiet
-// machine five runs of the shipped workload spread by up to 2.1%; a machine that spreads by more
-// than twice that gives numbers that differ by a step of the factor from run to run.
+// The largest spread ((slowest - fastest) / median) of steady runs, in percent. One second is one
+// step of pendrox's number and 4.2% of a 24-second run: runs that spread by more than 5% give
+// numbers more than a step apart.
 const double kSteadySpreadPercent = 5.0;
 
 // The figures of repeated runs; spreads are in percent, the numbers are what pendrox would print
