@@ -122,7 +122,7 @@ class TeeBuffer : public std::streambuf {
 };
 
 // The record file, opened before the first run so that a path that cannot be written fails at
-// once; writeRecord fills it after the last.
+// once; write fills it after the last.
 class RecordFile {
  public:
   explicit RecordFile(const char* path) : path_(path) {
