@@ -14,6 +14,7 @@
 
 #include "application.h"
 #include "test_util.h"
+#include "trace_verify.h"
 
 namespace {
 
@@ -238,16 +239,15 @@ TEST(Driver, OutputThatCannotBeWrittenEndsWithStatus1) {
 
 std::string golden(const std::string& name) { return std::string(PENDROX_GOLDEN_DIR "/") + name; }
 
-// The number that the golden trace's last line, "fingerprint N", records: the first rand() after
-// the workload.
-int fingerprintOf(const std::string& trace) {
-  const std::string text = readFile(golden(trace));
-  const size_t line = text.rfind("\nfingerprint ");
-  if (line == std::string::npos) {
+// The number that the golden trace's line "fingerprint N" records: the first rand() after the
+// workload.
+int goldenFingerprint(const std::string& trace) {
+  const std::string fingerprint = fingerprintOf(readFile(golden(trace)));
+  if (fingerprint.empty()) {
     ADD_FAILURE() << trace << " has no fingerprint line";
     return -1;
   }
-  return std::stoi(text.substr(line + 13));
+  return std::stoi(fingerprint);
 }
 
 // The draws of the run that pendrox times: after the whole driver, the next rand() is the one that
@@ -272,7 +272,7 @@ TEST(Driver, TheTimedRunMakesExactlyTheDrawsOfTheGoldenTrace) {
         runDriver("y\n\n", {reading(1000, milliseconds(0)), reading(1000, milliseconds(0))}, true,
                   false, readFile(c.instance));
     ASSERT_EQ(outcome.status, 0) << "case " << c.trace;
-    EXPECT_EQ(std::rand(), fingerprintOf(c.trace)) << "case " << c.trace;
+    EXPECT_EQ(std::rand(), goldenFingerprint(c.trace)) << "case " << c.trace;
   }
 }
 
@@ -287,7 +287,7 @@ TEST(Driver, TheTimedWorkloadMakesTheDrawsOfAGoldenTraceWithItsOptions) {
   SilentObserver silent;
   const std::string instance = golden("dense200.ttp");
   runWorkload(parameters, instance.c_str(), "no instance", silent);
-  EXPECT_EQ(std::rand(), fingerprintOf("dense200.200480.trace"));
+  EXPECT_EQ(std::rand(), goldenFingerprint("dense200.200480.trace"));
 }
 
 // The real clock of pendrox: its monotonic reading is steady_clock's, so it lies between two

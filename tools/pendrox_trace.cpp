@@ -147,13 +147,6 @@ class RecordFile {
   std::ofstream file_;
 };
 
-// The text after "fingerprint " in trace; empty when there is no such line.
-std::string fingerprintIn(const std::string& trace) {
-  const size_t line = trace.rfind("fingerprint ");
-  if (line == std::string::npos) return "";
-  return trace.substr(line + 12, trace.find('\n', line) - line - 12);
-}
-
 // One run of the workload, its trace written to out, with its phase times and CPU seconds; a
 // trace that is printed as it happens shows no progress line on the same terminal.
 struct TimedRun {
@@ -181,7 +174,7 @@ void reportRuns(const Repetition& repetition, const char* reference, const Trace
   const bool completed = repetition.failure.status == 0;
   if (completed) std::cout << summaryLines(summary) << verdictLine(steadiness) << std::flush;
   record.write({options.instance, reference, repetition.times, summary, steadiness,
-                completed && reference != nullptr, fingerprintIn(repetition.firstTrace)});
+                completed && reference != nullptr, fingerprintOf(repetition.firstTrace)});
 }
 
 // The first run's trace goes to standard output as it happens, with its elapsed line; every later

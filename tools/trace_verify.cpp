@@ -16,14 +16,6 @@ namespace {
 
 const char* const kTraceEnds = "(the trace ends)";
 
-// The text after "fingerprint " in trace; empty when there is no such line.
-std::string fingerprintOf(const std::string& trace) {
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("fingerprint ", 0) == 0) return line.substr(12);
-  return "";
-}
-
 Verdict differenceAt(int lineNumber, const std::string& expected, const std::string& got,
                      const char* library) {
   return {"not verified: line " + std::to_string(lineNumber) + " of the trace differs from the " +
@@ -50,19 +42,35 @@ Verdict verdictWithoutReference() {
       2};
 }
 
-Verdict verdictOn(const std::string& trace, const TraceReference& reference) {
-  std::istringstream expectedLines(reference.trace);
-  std::istringstream gotLines(trace);
-  std::string expected;
-  std::string got;
+std::string fingerprintOf(const std::string& trace) {
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("fingerprint ", 0) == 0) return line.substr(12);
+  return "";
+}
+
+bool firstDifference(const std::string& expectedText, const std::string& gotText,
+                     LineDifference& difference) {
+  std::istringstream expectedLines(expectedText);
+  std::istringstream gotLines(gotText);
   for (int lineNumber = 1;; lineNumber++) {
-    const bool expectedMore = static_cast<bool>(std::getline(expectedLines, expected));
-    const bool gotMore = static_cast<bool>(std::getline(gotLines, got));
-    if (!expectedMore && !gotMore) break;
-    if (!expectedMore || !gotMore || expected != got)
-      return differenceAt(lineNumber, expectedMore ? expected : kTraceEnds,
-                          gotMore ? got : kTraceEnds, reference.library);
+    const bool expectedMore = static_cast<bool>(std::getline(expectedLines, difference.expected));
+    const bool gotMore = static_cast<bool>(std::getline(gotLines, difference.got));
+    if (!expectedMore && !gotMore) return false;
+    if (!expectedMore || !gotMore || difference.expected != difference.got) {
+      if (!expectedMore) difference.expected = kTraceEnds;
+      if (!gotMore) difference.got = kTraceEnds;
+      difference.lineNumber = lineNumber;
+      return true;
+    }
   }
+}
+
+Verdict verdictOn(const std::string& trace, const TraceReference& reference) {
+  LineDifference difference;
+  if (firstDifference(reference.trace, trace, difference))
+    return differenceAt(difference.lineNumber, difference.expected, difference.got,
+                        reference.library);
   return {
       "verified: this build does the reference work (fingerprint " + fingerprintOf(trace) + ")\n",
       0};

@@ -26,6 +26,19 @@ struct Verdict {
 // The verdict on a build whose C library has no reference: status 2.
 Verdict verdictWithoutReference();
 
+// The text after "fingerprint " in trace; empty when there is no such line.
+std::string fingerprintOf(const std::string& trace);
+
+// The first line in which two traces differ, counted from 1; "(the trace ends)" stands for the
+// line of a trace that is shorter. firstDifference returns false when the traces are equal.
+struct LineDifference {
+  int lineNumber;
+  std::string expected;
+  std::string got;
+};
+bool firstDifference(const std::string& expectedText, const std::string& gotText,
+                     LineDifference& difference);
+
 // Compares trace with reference.trace line by line: "verified: ..." with the run's fingerprint
 // and status 0 when they are equal, otherwise the first line that differs and status 1.
 Verdict verdictOn(const std::string& trace, const TraceReference& reference);

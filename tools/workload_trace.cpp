@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <sstream>
 
 #include "application.h"
 
@@ -107,13 +106,6 @@ struct TraceObserver {
   void atEnd() { finished = Clock::now(); }
 };
 
-// The first line of text, without its '\n'; "(the trace ends)" when there is none.
-bool nextLine(std::istringstream& lines, std::string& line) {
-  if (std::getline(lines, line)) return true;
-  line = "(the trace ends)";
-  return false;
-}
-
 }  // namespace
 
 Progress progressOnTerminal(int runs, int generations) {
@@ -180,19 +172,11 @@ Repetition repeatRuns(int runs, const RunOnce& runOnce, const CheckRun& check, s
 }
 
 Verdict compareWithFirstRun(const std::string& first, const std::string& later, int run) {
-  std::istringstream firstLines(first);
-  std::istringstream laterLines(later);
-  std::string expected;
-  std::string got;
-  for (int lineNumber = 1;; lineNumber++) {
-    const bool firstMore = nextLine(firstLines, expected);
-    const bool laterMore = nextLine(laterLines, got);
-    if (!firstMore && !laterMore) return {"", 0};
-    if (expected != got)
-      return {"not repeated: line " + std::to_string(lineNumber) + " of run " +
-                  std::to_string(run) + " differs from run 1 (state left over from an earlier " +
-                  "run)\n  run 1: " + expected + "\n  run " + std::to_string(run) + ": " + got +
-                  '\n',
-              1};
-  }
+  LineDifference difference;
+  if (!firstDifference(first, later, difference)) return {"", 0};
+  const std::string laterRun = "run " + std::to_string(run);
+  return {"not repeated: line " + std::to_string(difference.lineNumber) + " of " + laterRun +
+              " differs from run 1 (state left over from an earlier run)\n  run 1: " +
+              difference.expected + "\n  " + laterRun + ": " + difference.got + '\n',
+          1};
 }
