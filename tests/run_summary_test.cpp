@@ -1,4 +1,5 @@
-// The summary of repeated runs and the verdict on how steady they were, on synthetic figures.
+// The summary of repeated runs, the numbers pendrox would print for them under its whole-second
+// clock, and the verdict on how steady they were, on synthetic figures.
 #include "run_summary.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,69 @@
 #include <vector>
 
 namespace {
+
+TEST(RunSummary, TheClockGivesTheWholeSecondsOrOneMoreWithTheFractionAsItsChance) {
+  struct Case {
+    double wall;
+    int factor;
+    ClockNumbers numbers;
+    int mostLikely;
+  };
+  const Case cases[] = {
+      {22.25, 12, {264, 276, 0.25}, 264}, {22.75, 12, {264, 276, 0.75}, 276},
+      {22.5, 12, {264, 276, 0.5}, 276},   {24.9, 12, {288, 300, 0.9}, 300},
+      {25.0, 12, {300, 312, 0.0}, 300},   {22.25, 13, {286, 299, 0.25}, 286},
+      {29.0, 13, {377, 390, 0.0}, 377},   {0.09, 12, {0, 12, 0.09}, 0},
+      {0.0, 12, {0, 12, 0.0}, 0},         {-0.5, 12, {0, 12, 0.0}, 0},
+  };
+  for (const Case& c : cases) {
+    const ClockNumbers numbers = clockNumbers(c.wall, c.factor);
+    EXPECT_EQ(numbers.lower, c.numbers.lower) << "case " << c.wall << " x " << c.factor;
+    EXPECT_EQ(numbers.upper, c.numbers.upper) << "case " << c.wall << " x " << c.factor;
+    EXPECT_NEAR(numbers.upperChance, c.numbers.upperChance, 1e-9)
+        << "case " << c.wall << " x " << c.factor;
+    EXPECT_EQ(mostLikelyNumber(c.wall, c.factor), c.mostLikely)
+        << "case " << c.wall << " x " << c.factor;
+  }
+}
+
+TEST(RunSummary, TheRangeRunsFromTheFastestsWholeSecondsToTheSlowestsNextSecond) {
+  struct Case {
+    const char* name;
+    std::vector<RunTimes> runs;
+    int factor;
+    int lowest;
+    int highest;
+    int median;
+    double expected;
+  };
+  const Case cases[] = {
+      {"the issue's record",
+       {{23.30, 23.2}, {22.79, 22.7}, {22.76, 22.7}},
+       12,
+       264,
+       288,
+       276,
+       22.79 * 12},
+      {"whole seconds at both ends",
+       {{22.0, 22.0}, {23.0, 23.0}, {22.5, 22.5}},
+       12,
+       264,
+       276,
+       276,
+       22.5 * 12},
+      {"one run", {{22.25, 22.2}}, 12, 264, 276, 264, 22.25 * 12},
+      {"Windows", {{23.83, 23.8}, {22.91, 22.9}, {25.80, 25.7}}, 13, 286, 338, 312, 23.83 * 13},
+  };
+  for (const Case& c : cases) {
+    const RunSummary summary = summarizeRuns(c.runs, c.factor);
+    EXPECT_EQ(summary.allowedTimeFactor, c.factor) << "case " << c.name;
+    EXPECT_EQ(summary.lowestNumber, c.lowest) << "case " << c.name;
+    EXPECT_EQ(summary.highestNumber, c.highest) << "case " << c.name;
+    EXPECT_EQ(summary.medianNumber, c.median) << "case " << c.name;
+    EXPECT_NEAR(summary.expectedNumber, c.expected, 1e-9) << "case " << c.name;
+  }
+}
 
 TEST(RunSummary, GivesTheMedianTheSpreadAndWhatPendroxWouldReport) {
   const std::vector<RunTimes> runs = {
@@ -17,13 +81,11 @@ TEST(RunSummary, GivesTheMedianTheSpreadAndWhatPendroxWouldReport) {
   EXPECT_DOUBLE_EQ(summary.fastestWall, 23.60);
   EXPECT_DOUBLE_EQ(summary.slowestWall, 24.92);
   EXPECT_NEAR(summary.wallSpreadPercent, (24.92 - 23.60) / 24.10 * 100, 1e-9);
-  EXPECT_EQ(summary.medianNumber, 288);
-  EXPECT_EQ(summary.fastestNumber, 276);
-  EXPECT_EQ(summary.slowestNumber, 288);
+  EXPECT_NEAR(summary.cpuSpreadPercent, (24.8 - 23.5) / 24.0 * 100, 1e-9);
   EXPECT_EQ(summaryLines(summary),
             "wall-clock seconds: median 24.10, fastest 23.60, slowest 24.92; spread 5.5%\n"
-            "pendrox would report 288 for the median run (276 to 288 over the runs)\n");
-  EXPECT_EQ(summarizeRuns(runs, 13).medianNumber, 312);
+            "pendrox would report 276 to 300 over the runs; for the median run most likely 288, "
+            "on average 289.2\n");
 }
 
 TEST(RunSummary, TheMedianOfAnEvenCountIsTheMeanOfTheMiddleTwo) {
@@ -31,61 +93,110 @@ TEST(RunSummary, TheMedianOfAnEvenCountIsTheMeanOfTheMiddleTwo) {
   EXPECT_DOUBLE_EQ(medianOf({7}), 7);
 }
 
-TEST(RunSummary, OneRunIsReportedAsSuch) {
+TEST(RunSummary, EachRunLineGivesTheNumbersPendroxCouldPrintWithTheirChances) {
+  EXPECT_EQ(runLine(1, 3, {22.25, 22.2}, 12),
+            "run 1 of 3: wall-clock 22.25 s, CPU 22.20 s; pendrox would print 264 (75%) or 276 "
+            "(25%)\n");
+  EXPECT_EQ(runLine(2, 3, {25.0, 24.9}, 13),
+            "run 2 of 3: wall-clock 25.00 s, CPU 24.90 s; pendrox would print 325\n");
+}
+
+TEST(RunSummary, OneRunIsReportedAsSuchAndNotJudged) {
   const RunSummary summary = summarizeRuns({{24.5, 24.4}}, 12);
   EXPECT_EQ(summary.wallSpreadPercent, 0);
   EXPECT_EQ(summaryLines(summary),
             "wall-clock seconds: 24.50 (one run; --runs N repeats it)\n"
-            "pendrox would report 288 for this run\n");
-  EXPECT_EQ(runLine(1, 1, {24.5, 24.4}), "run 1 of 1: wall-clock 24.50 s, CPU 24.40 s\n");
+            "pendrox would report 288 to 300 for this run; most likely 300, on average 294.0\n");
+  const Steadiness steadiness = judgeRuns({{24.5, 24.4}}, summary, {true, ""});
+  EXPECT_FALSE(steadiness.judged);
+  EXPECT_STREQ(verdictName(steadiness), "not judged");
+  EXPECT_EQ(verdictLine(steadiness), "not judged (one run)\n");
+}
+
+TEST(RunSummary, TheMachineWasBusyWhenWallTimeExceedsCpuTimeByMoreThanTenPercent) {
+  struct Case {
+    double wall;
+    double cpu;
+    bool busy;
+  };
+  const Case cases[] = {
+      {24.0, 24.0, false}, {26.4, 24.0, false}, {26.5, 24.0, true}, {11.0, 10.0, false},
+      {11.01, 10.0, true}, {9.0, 10.0, false},  {0.0, 0.0, false},  {0.5, 0.0, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(machineWasBusy(c.wall, c.cpu), c.busy) << "case " << c.wall << " / " << c.cpu;
 }
 
 TEST(RunSummary, TheVerdictNamesEveryReasonFoundInTheFigures) {
   struct Case {
     const char* name;
     std::vector<RunTimes> runs;
-    bool releaseBuild;
+    RunConditions conditions;
     std::string verdict;
   };
+  const RunConditions release{true, ""};
   const Case cases[] = {
-      {"steady", {{24.0, 23.9}, {24.3, 24.2}, {24.1, 24.0}}, true, "steady\n"},
-      {"one run only", {{24.0, 23.9}}, true, "steady\n"},
+      {"steady", {{24.0, 23.9}, {24.3, 24.2}, {24.1, 24.0}}, release, "steady\n"},
+      {"one run only", {{24.0, 23.9}}, release, "not judged (one run)\n"},
+      {"a spread of exactly 5%: steady",
+       {{20.0, 20.0}, {21.0, 21.0}, {20.0, 20.0}},
+       release,
+       "steady\n"},
+      {"a spread just above 5%",
+       {{20.0, 20.0}, {21.01, 20.0}, {20.0, 20.0}},
+       release,
+       "unsteady: the wall-clock times spread by 5.1% (steady: at most 5%)\n"},
       {"busy: wall-clock time above CPU time",
        {{24.0, 23.9}, {30.0, 24.0}, {24.1, 24.0}},
-       true,
+       release,
        "unsteady: other programs took the processor (wall-clock time above CPU time in run 2)\n"},
-      {"busy in two runs, one run only busy too",
+      {"busy in two runs",
        {{29.0, 24.0}, {30.0, 24.0}},
-       true,
+       release,
        "unsteady: other programs took the processor (wall-clock time above CPU time in runs 1, "
        "2)\n"},
+      {"one busy run is judged",
+       {{30.0, 24.0}},
+       release,
+       "unsteady: other programs took the processor (wall-clock time above CPU time in run 1)\n"},
       {"the processor's speed changed between runs",
        {{24.0, 23.9}, {28.0, 27.9}, {24.1, 24.0}},
-       true,
+       release,
        "unsteady: the processor's speed changed between runs (CPU seconds spread by 16.7%)\n"},
       {"a slow first run",
        {{27.0, 26.9}, {24.0, 23.9}, {24.1, 24.0}, {24.0, 23.9}},
-       true,
+       release,
        "unsteady: the processor's speed changed between runs (CPU seconds spread by 12.5%); the "
        "first run was slower than the others (warm-up: 27.00 s against a median of 24.00 s)\n"},
+      // Above the later runs' median by more than 5%, though not by 5% of their mean or of their
+      // slowest: only the median rule calls it a warm-up. The CPU seconds spread by 5% exactly.
+      {"a warm-up that only the later runs' median shows",
+       {{21.05, 21.0}, {20.0, 20.0}, {20.0, 20.0}, {20.02, 20.0}, {21.0, 20.0}},
+       release,
+       "unsteady: the first run was slower than the others (warm-up: 21.05 s against a median of "
+       "20.01 s)\n"},
       {"a first run slower by less than the steady spread",
        {{24.5, 24.4}, {24.0, 23.9}, {24.1, 24.0}},
-       true,
+       release,
        "steady\n"},
       {"wall-clock times that spread with no cause in the figures",
        {{24.0, 23.0}, {26.0, 23.9}, {24.1, 23.2}},
-       true,
+       release,
        "unsteady: the wall-clock times spread by 8.3% (steady: at most 5%)\n"},
       {"not a release build",
        {{24.0, 23.9}, {24.3, 24.2}},
-       false,
+       {false, ""},
        "unsteady: not a release build (make release): its number does not count\n"},
+      {"under an emulator, one run",
+       {{24.0, 23.9}},
+       {true, "Wine 8.0"},
+       "unsteady: run under an emulator (Wine 8.0): its number does not count\n"},
   };
   for (const Case& c : cases) {
     const RunSummary summary = summarizeRuns(c.runs, 12);
-    const Steadiness steadiness = judgeRuns(c.runs, summary, c.releaseBuild);
+    const Steadiness steadiness = judgeRuns(c.runs, summary, c.conditions);
     EXPECT_EQ(verdictLine(steadiness), c.verdict) << "case " << c.name;
-    EXPECT_EQ(steadiness.steady, c.verdict == "steady\n") << "case " << c.name;
+    EXPECT_EQ(steadiness.reasons.empty(), c.verdict.rfind("unsteady", 0) != 0) << "case " << c.name;
   }
 }
 

@@ -66,20 +66,6 @@ TEST(TraceVerify, ABuildWithoutReferenceGetsStatus2) {
             "its work cannot be verified\n");
 }
 
-TEST(TraceVerify, TheMachineWasBusyWhenWallTimeExceedsCpuTimeByMoreThanTenPercent) {
-  struct Case {
-    double wall;
-    double cpu;
-    bool busy;
-  };
-  const Case cases[] = {
-      {24.0, 24.0, false}, {26.4, 24.0, false}, {26.5, 24.0, true}, {11.0, 10.0, false},
-      {11.01, 10.0, true}, {9.0, 10.0, false},  {0.0, 0.0, false},  {0.5, 0.0, true},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(machineWasBusy(c.wall, c.cpu), c.busy) << "case " << c.wall << " / " << c.cpu;
-}
-
 TEST(TraceVerify, TheReferenceOfThisBuildIsTheShippedInstancesTraceForItsCLibrary) {
   const TraceReference reference = referenceOfThisBuild();
   ASSERT_NE(reference.trace, nullptr);

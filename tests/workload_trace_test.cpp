@@ -40,35 +40,75 @@ TEST(WorkloadTrace, ALaterRunIsComparedWithTheFirstLineByLine) {
   }
 }
 
-// Runs that leave state behind: from the given run on, the trace changes. The repetition stops at
-// that run, after its line, with the comparison's report.
-TEST(WorkloadTrace, TheRepetitionStopsAtTheFirstRunThatDiffersFromTheFirst) {
-  for (const int leakingRun : {2, 3, 0}) {
-    std::string first;
+// A repetition of four runs in both modes, where the run named by badRun gives another trace:
+// the repetition stops at that run, after its line, with the check's report; every run is
+// checked, the last included.
+TEST(WorkloadTrace, TheRepetitionStopsAtTheFirstRunWhoseCheckFails) {
+  const std::string reference = kFirst;
+  const TraceReference glibc{"glibc", reference.c_str()};
+  struct Case {
+    const char* mode;
+    CheckRun (*check)(const TraceReference&);
+    int badRun;  // 0: none
+  };
+  const auto firstRun = [](const TraceReference&) { return checkAgainstFirstRun(); };
+  const Case cases[] = {
+      {"first run", firstRun, 0},
+      {"first run", firstRun, 2},
+      {"first run", firstRun, 4},
+      {"reference", checkAgainstReference, 0},
+      {"reference", checkAgainstReference, 1},
+      {"reference", checkAgainstReference, 3},
+      {"reference", checkAgainstReference, 4},
+  };
+  for (const Case& c : cases) {
     std::ostringstream out;
+    const CheckRun check = c.check(glibc);
     const Repetition repetition = repeatRuns(
-        4,
-        [&](int run, std::string& trace) {
-          trace = run == leakingRun ? kFirst + "gen 1\n" : kFirst;
-          return RunTimes{1.0 + run, 0.5 + run};
+        4, 12,
+        [&](int run) {
+          return MeasuredRun{{1.0 + run, 0.5 + run},
+                             100L + run,
+                             run == c.badRun ? kFirst + "gen 1\n" : kFirst,
+                             {"", 0}};
         },
-        [&](int run, const std::string& trace) {
-          if (run == 1) first = trace;
-          return run == 1 ? Verdict{"", 0} : compareWithFirstRun(first, trace, run);
-        },
-        out);
-    const size_t made = leakingRun == 0 ? 4 : static_cast<size_t>(leakingRun);
-    ASSERT_EQ(repetition.times.size(), made) << "leaking run " << leakingRun;
-    EXPECT_EQ(repetition.times.back().wallSeconds, 1.0 + static_cast<double>(made));
-    EXPECT_EQ(repetition.firstTrace, kFirst);
-    EXPECT_EQ(repetition.failure.status, leakingRun == 0 ? 0 : 1) << "leaking run " << leakingRun;
+        check, out);
+    const size_t made = c.badRun == 0 ? 4 : static_cast<size_t>(c.badRun);
+    const std::string name = std::string(c.mode) + ", bad run " + std::to_string(c.badRun);
+    ASSERT_EQ(repetition.times.size(), made) << name;
+    ASSERT_EQ(repetition.processIds.size(), made) << name;
+    EXPECT_EQ(repetition.times.back().wallSeconds, 1.0 + static_cast<double>(made)) << name;
+    EXPECT_EQ(repetition.processIds.back(), 100L + static_cast<long>(made)) << name;
+    EXPECT_EQ(repetition.firstTrace, c.badRun == 1 ? kFirst + "gen 1\n" : kFirst) << name;
+    EXPECT_EQ(repetition.failure.status, c.badRun == 0 ? 0 : 1) << name;
+    const std::string report =
+        c.mode[0] == 'f' ? "not repeated: line 5 of run " : "not verified: line 5 of the trace";
+    if (c.badRun != 0) {
+      EXPECT_EQ(repetition.failure.text.rfind(report, 0), 0u) << name;
+    }
     std::string expected;
     for (size_t run = 1; run <= made; run++)
       expected += runLine(static_cast<int>(run), 4,
-                          {1.0 + static_cast<double>(run), 0.5 + static_cast<double>(run)});
-    expected += repetition.failure.text;
-    EXPECT_EQ(out.str(), expected) << "leaking run " << leakingRun;
+                          {1.0 + static_cast<double>(run), 0.5 + static_cast<double>(run)}, 12);
+    if (repetition.failure.status != 0) expected += repetition.failure.text;
+    EXPECT_EQ(out.str(), expected) << name;
   }
+}
+
+// A run that gives no result (its process failed) prints its text in place of its line and ends
+// the repetition; the runs before it keep their figures.
+TEST(WorkloadTrace, ARunWithoutAResultEndsTheRepetitionWithItsText) {
+  std::ostringstream out;
+  const Repetition repetition = repeatRuns(
+      3, 12,
+      [](int run) {
+        if (run == 2) return MeasuredRun{{0, 0}, 0, "", {"Error - run 2 of 3 ended\n", 1}};
+        return MeasuredRun{{20.5, 20.4}, 7, kFirst, {"", 0}};
+      },
+      checkAgainstFirstRun(), out);
+  EXPECT_EQ(repetition.failure.status, 1);
+  ASSERT_EQ(repetition.times.size(), 1u);
+  EXPECT_EQ(out.str(), runLine(1, 3, {20.5, 20.4}, 12) + "Error - run 2 of 3 ended\n");
 }
 
 // The same instance, seed and generations in one process: the same trace every time, and it is

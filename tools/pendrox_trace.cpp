@@ -1,7 +1,10 @@
 // pendrox-trace: runs the benchmark workload on an instance file and prints what it did, so that
 // two builds can be compared line by line; with --verify, compares runs on the shipped instance
-// with the reference built into the program. --runs repeats the run and judges how steady its
-// time is; --record writes the figures as a JSON document.
+// with the reference built into the program, each run in a process of its own as pendrox makes
+// its run. --runs repeats the run and judges how steady its time is; --record writes the figures
+// as a JSON document.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +18,10 @@
 #include <string>
 
 #include "application.h"
+#include "failure.h"
 #include "run_record.h"
 #include "run_summary.h"
+#include "separate_run.h"
 #include "trace_verify.h"
 #include "workload_trace.h"
 
@@ -27,22 +32,45 @@ const char* const kUsage =
     "       pendrox-trace --read-only INSTANCE\n"
     "       pendrox-trace --verify [--runs N] [--record FILE]\n"
     "       pendrox-trace --version\n";
+const char* const kOptions =
+    "\n"
+    "Runs the workload that pendrox times and prints a line after every step (the trace).\n"
+    "  INSTANCE         the instance file to run the workload on\n"
+    "  --seed N         the seed instead of 200480\n"
+    "  --generations N  at most N generations instead of 100\n"
+    "  --read-only      stop once the instance is read and its matrices are built\n"
+    "  --verify         run on benchmarkinput.ttp in this folder with the default seed and\n"
+    "                   generations, each run in a process of its own as pendrox makes its run,\n"
+    "                   and compare every run's trace with the reference built into the program\n"
+    "  --runs N         make N runs (1 to 20) and judge how steady their time is; on an\n"
+    "                   INSTANCE they run in one process, and each must repeat the first's trace\n"
+    "  --record FILE    write the runs' figures, the build and the machine to FILE (JSON)\n"
+    "  --version        print the version and how this program was built\n"
+    "  --help           print this text\n";
 const char* const kShippedInstance = "benchmarkinput.ttp";
+// The option that makes one --verify run in a process of its own: the parent starts this
+// program with it, followed by the run's number and the number of runs.
+const char* const kVerifyRunOption = "--verify-run";
 const int kMostRuns = 20;
 
-[[noreturn]] void exitWithUsage() {
+[[noreturn]] void exitWithUsage(const std::string& problem = "") {
+  if (!problem.empty()) std::cerr << "pendrox-trace: " << problem << '\n';
   std::cerr << kUsage;
   std::exit(2);
 }
 
-int parseCount(const char* text) {
-  if (text == nullptr || *text == '\0') exitWithUsage();
+// text as a whole number from lowest to highest, or the usage with what was wrong.
+int parseWholeNumber(const char* option, const char* text, long long lowest, long long highest) {
   long long value = 0;
-  for (const char* c = text; *c != '\0'; c++) {
-    if (*c < '0' || *c > '9') exitWithUsage();
+  bool valid = *text != '\0';
+  for (const char* c = text; valid && *c != '\0'; c++) {
+    valid = *c >= '0' && *c <= '9';
     value = value * 10 + (*c - '0');
-    if (value > 2147483647) exitWithUsage();
+    valid = valid && value <= highest;
   }
+  if (!valid || value < lowest)
+    exitWithUsage(std::string(option) + " takes a whole number from " + std::to_string(lowest) +
+                  " to " + std::to_string(highest) + ", not '" + text + "'");
   return static_cast<int>(value);
 }
 
@@ -53,14 +81,49 @@ struct Options {
   bool traceOptionGiven;  // --seed, --generations or --read-only, which --verify does not take
   int runs;               // 0 when --runs is not given: one run, printed as before
   const char* record;     // nullptr without --record
+  int verifyRun;          // with --verify-run: this process makes run verifyRun of runs
 };
 
 void checkCombination(const Options& options) {
   if (options.version) return;
+  if (options.verifyRun > 0) {
+    if (options.verify || options.record != nullptr || options.trace.instance != nullptr ||
+        options.traceOptionGiven || options.verifyRun > options.runs)
+      exitWithUsage();
+    return;
+  }
   if (options.verify == (options.trace.instance != nullptr)) exitWithUsage();
   if (options.verify && options.traceOptionGiven) exitWithUsage();
   if (options.trace.readOnly && (options.runs != 0 || options.record != nullptr)) exitWithUsage();
-  if (options.runs < 0 || options.runs > kMostRuns) exitWithUsage();
+}
+
+// Reads one option at argv[i] into options; returns the index of its last word.
+int parseOption(int argc, char** argv, int i, Options& options) {
+  const bool hasValue = i + 1 < argc;
+  if (std::strcmp(argv[i], "--verify") == 0 && !options.verify) {
+    options.verify = true;
+  } else if (std::strcmp(argv[i], "--seed") == 0 && hasValue) {
+    options.trace.seed = parseWholeNumber("--seed", argv[++i], 0, 2147483647);
+    options.traceOptionGiven = true;
+  } else if (std::strcmp(argv[i], "--generations") == 0 && hasValue) {
+    options.trace.generations = parseWholeNumber("--generations", argv[++i], 0, 2147483647);
+    options.traceOptionGiven = true;
+  } else if (std::strcmp(argv[i], "--read-only") == 0) {
+    options.trace.readOnly = true;
+    options.traceOptionGiven = true;
+  } else if (std::strcmp(argv[i], "--runs") == 0 && hasValue) {
+    options.runs = parseWholeNumber("--runs", argv[++i], 1, kMostRuns);
+  } else if (std::strcmp(argv[i], "--record") == 0 && hasValue && argv[i + 1][0] != '\0') {
+    options.record = argv[++i];
+  } else if (std::strcmp(argv[i], kVerifyRunOption) == 0 && i + 2 < argc && i == 1) {
+    options.verifyRun = parseWholeNumber(kVerifyRunOption, argv[++i], 1, kMostRuns);
+    options.runs = parseWholeNumber(kVerifyRunOption, argv[++i], 1, kMostRuns);
+  } else if (argv[i][0] == '-' || options.trace.instance != nullptr) {
+    exitWithUsage();
+  } else {
+    options.trace.instance = argv[i];
+  }
+  return i;
 }
 
 Options parseOptions(int argc, char** argv, const RunParameters& defaults) {
@@ -69,33 +132,10 @@ Options parseOptions(int argc, char** argv, const RunParameters& defaults) {
                   false,
                   false,
                   0,
-                  nullptr};
-  for (int i = 1; i < argc; i++) {
-    const bool hasValue = i + 1 < argc;
-    if (argc == 2 && std::strcmp(argv[i], "--version") == 0) {
-      options.version = true;
-    } else if (std::strcmp(argv[i], "--verify") == 0 && !options.verify) {
-      options.verify = true;
-    } else if (std::strcmp(argv[i], "--seed") == 0 && hasValue) {
-      options.trace.seed = parseCount(argv[++i]);
-      options.traceOptionGiven = true;
-    } else if (std::strcmp(argv[i], "--generations") == 0 && hasValue) {
-      options.trace.generations = parseCount(argv[++i]);
-      options.traceOptionGiven = true;
-    } else if (std::strcmp(argv[i], "--read-only") == 0) {
-      options.trace.readOnly = true;
-      options.traceOptionGiven = true;
-    } else if (std::strcmp(argv[i], "--runs") == 0 && hasValue) {
-      options.runs = parseCount(argv[++i]);
-      if (options.runs == 0) exitWithUsage();
-    } else if (std::strcmp(argv[i], "--record") == 0 && hasValue && argv[i + 1][0] != '\0') {
-      options.record = argv[++i];
-    } else if (argv[i][0] == '-' || options.trace.instance != nullptr) {
-      exitWithUsage();
-    } else {
-      options.trace.instance = argv[i];
-    }
-  }
+                  nullptr,
+                  0};
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) options.version = true;
+  for (int i = 1; i < argc && !options.version; i++) i = parseOption(argc, argv, i, options);
   checkCombination(options);
   return options;
 }
@@ -121,34 +161,40 @@ class TeeBuffer : public std::streambuf {
   std::streambuf* second_;
 };
 
-// The record file, opened before the first run so that a path that cannot be written fails at
-// once; write fills it after the last.
+// The record file. The path is tried before the first run, so that one that cannot be written
+// fails at once, and is left as it was (no empty record behind a run that fails before it has
+// figures); write fills it after the last run.
 class RecordFile {
  public:
   explicit RecordFile(const char* path) : path_(path) {
     if (path_ == nullptr) return;
-    if (!recordsSupported()) fail("this pendrox-trace was built without the JSON library");
-    file_.open(path_, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file_) fail("cannot write the record");
+    if (!recordsSupported()) fail("this pendrox-trace was built without the JSON library", "");
+    const bool existed = static_cast<bool>(std::ifstream(path_));
+    errno = 0;
+    std::ofstream probe(path_, std::ios::out | std::ios::app | std::ios::binary);
+    if (!probe) fail("cannot write the record", errno != 0 ? std::strerror(errno) : "");
+    probe.close();
+    if (!existed) std::remove(path_);
   }
-  void write(const RunRecord& record) {
+  void write(const RunRecord& record) const {
     if (path_ == nullptr) return;
-    file_ << recordJson(record, buildIdentity(), machineIdentity(), utcNow());
-    file_.close();
-    if (!file_) fail("cannot write the record");
+    errno = 0;
+    std::ofstream file(path_, std::ios::out | std::ios::trunc | std::ios::binary);
+    file << recordJson(record, buildIdentity(), machineIdentity(), utcNow());
+    file.close();
+    if (!file) fail("cannot write the record", errno != 0 ? std::strerror(errno) : "");
   }
 
  private:
-  [[noreturn]] void fail(const char* what) {
-    std::cout << "Error - " << what << " '" << path_ << "'" << std::endl;
-    std::exit(1);
+  [[noreturn]] void fail(const char* what, const char* why) const {
+    exitWithMessage(std::string("Error - ") + what + " '" + path_ + "'" +
+                    (*why != '\0' ? std::string(": ") + why : ""));
   }
   const char* path_;
-  std::ofstream file_;
 };
 
-// One run of the workload, its trace written to out, with its phase times and CPU seconds; a
-// trace that is printed as it happens shows no progress line on the same terminal.
+// One run of the workload in this process, its trace written to out, with its phase times and
+// CPU seconds; a trace that is printed as it happens shows no progress line on the same terminal.
 struct TimedRun {
   PhaseTimes phases;
   RunTimes times;
@@ -165,33 +211,38 @@ TimedRun runOnce(const TraceOptions& options, int run, int runs, std::ostream& o
   return {phases, {phases.total, cpuSeconds}};
 }
 
-// The summary and the verdict of the runs made, and the record.
-void reportRuns(const Repetition& repetition, const char* reference, const TraceOptions& options,
-                RecordFile& record) {
+// The summary and the verdict of the runs made, and the record when any run gave its figures.
+void reportRuns(const Repetition& repetition, int runs, const char* reference,
+                const TraceOptions& options, const RecordFile& record) {
+  if (repetition.times.empty()) return;
   const RunParameters parameters = makeRunParameters();
+  const MachineIdentity machine = machineIdentity();
   const RunSummary summary = summarizeRuns(repetition.times, parameters.allowedTimeFactor);
-  const Steadiness steadiness = judgeRuns(repetition.times, summary, buildIdentity().releaseBuild);
+  const Steadiness steadiness =
+      judgeRuns(repetition.times, summary, {buildIdentity().releaseBuild, machine.emulator});
   const bool completed = repetition.failure.status == 0;
   if (completed) std::cout << summaryLines(summary) << verdictLine(steadiness) << std::flush;
-  record.write({options.instance, reference, repetition.times, summary, steadiness,
-                completed && reference != nullptr, fingerprintOf(repetition.firstTrace)});
+  record.write({options.instance, reference, runs, repetition.times, repetition.processIds, summary,
+                steadiness, completed && reference != nullptr,
+                fingerprintOf(repetition.firstTrace)});
 }
 
 // The first run's trace goes to standard output as it happens, with its elapsed line; every later
-// run's trace must be the same.
-RunTimes traceRepeatedRun(const TraceOptions& options, int run, int runs, std::string& trace) {
+// run's trace is only kept, to be compared with the first.
+MeasuredRun traceRepeatedRun(const TraceOptions& options, int run, int runs) {
   std::ostringstream captured;
+  MeasuredRun measured{{0, 0}, thisProcessId(), "", {"", 0}};
   if (run > 1) {
-    const TimedRun later = runOnce(options, run, runs, captured);
-    trace = captured.str();
-    return later.times;
+    measured.times = runOnce(options, run, runs, captured).times;
+  } else {
+    TeeBuffer tee(std::cout.rdbuf(), captured.rdbuf());
+    std::ostream out(&tee);
+    const TimedRun first = runOnce(options, run, runs, out, true);
+    std::cout << elapsedLine(first.phases) << std::flush;
+    measured.times = first.times;
   }
-  TeeBuffer tee(std::cout.rdbuf(), captured.rdbuf());
-  std::ostream out(&tee);
-  const TimedRun first = runOnce(options, run, runs, out, true);
-  trace = captured.str();
-  std::cout << elapsedLine(first.phases) << std::flush;
-  return first.times;
+  measured.trace = captured.str();
+  return measured;
 }
 
 int runTrace(const Options& options) {
@@ -200,73 +251,115 @@ int runTrace(const Options& options) {
     if (!options.trace.readOnly) std::cout << elapsedLine(times) << std::flush;
     return 0;
   }
-  RecordFile record(options.record);
+  const RecordFile record(options.record);
   const int runs = options.runs == 0 ? 1 : options.runs;
-  std::string first;
   const Repetition repetition = repeatRuns(
-      runs,
-      [&](int run, std::string& trace) {
-        return traceRepeatedRun(options.trace, run, runs, trace);
-      },
-      [&](int run, const std::string& trace) {
-        if (run == 1) first = trace;
-        return run == 1 ? Verdict{"", 0} : compareWithFirstRun(first, trace, run);
-      },
+      runs, makeRunParameters().allowedTimeFactor,
+      [&](int run) { return traceRepeatedRun(options.trace, run, runs); }, checkAgainstFirstRun(),
       std::cout);
-  reportRuns(repetition, nullptr, options.trace, record);
+  reportRuns(repetition, runs, nullptr, options.trace, record);
   return repetition.failure.status;
+}
+
+TraceOptions shippedInstanceOptions(const RunParameters& defaults) {
+  return {defaults.randomSeed, defaults.maxGenerations, false, kShippedInstance};
+}
+
+// One --verify run in this process, started by the parent with --verify-run: the trace of the run
+// that it compares with the reference, then the times line.
+int makeVerifyRun(const Options& options, const RunParameters& defaults) {
+  std::ostringstream captured;
+  const TimedRun timed =
+      runOnce(shippedInstanceOptions(defaults), options.verifyRun, options.runs, captured);
+  std::cout << captured.str() << timesLine(timed.times, thisProcessId()) << std::flush;
+  return 0;
+}
+
+// What to print for a run whose process gave no result: what it printed (the reader's message,
+// for one), then how it ended unless it ended with status 1 after saying why.
+std::string childFailureText(int run, int runs, const ChildOutcome& child) {
+  std::string text = child.output;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  const std::string which = "run " + std::to_string(run) + " of " + std::to_string(runs);
+  if (!child.ending.empty())
+    text += "Error - " + which + " ended without its result: its process " + child.ending + '\n';
+  else if (child.exitStatus != 1 || child.output.empty())
+    text += "Error - " + which + " ended without its result (exit status " +
+            std::to_string(child.exitStatus) + ")\n";
+  return text;
+}
+
+// Run run of runs as pendrox makes its run: in a new process of this program.
+MeasuredRun verifyRunInOwnProcess(const char* startName, int run, int runs) {
+  const ChildOutcome child =
+      runThisProgram(startName, {kVerifyRunOption, std::to_string(run), std::to_string(runs)});
+  MeasuredRun measured{{0, 0}, child.processId, "", {"", 0}};
+  if (child.exitStatus != 0 ||
+      !readChildOutput(child.output, measured.trace, measured.times, measured.processId))
+    measured.failure = {childFailureText(run, runs, child), 1};
+  return measured;
 }
 
 // Runs the workload with the default options on the shipped instance in the current folder and
 // compares each run's trace with the reference of this build's C library.
-int verifyBuild(const Options& options, const RunParameters& defaults) {
+int verifyBuild(const Options& options, const char* startName) {
   const TraceReference reference = referenceOfThisBuild();
   if (reference.trace == nullptr) {
     const Verdict verdict = verdictWithoutReference();
     std::cout << verdict.text << std::flush;
     return verdict.status;
   }
-  RecordFile record(options.record);
+  const RecordFile record(options.record);
   std::cout << "verifying: the workload on " << kShippedInstance << " against the "
             << reference.library << " reference\n"
             << buildLine(buildIdentity()) << std::flush;
-  const TraceOptions shipped{defaults.randomSeed, defaults.maxGenerations, false, kShippedInstance};
+  const RunParameters defaults = makeRunParameters();
   const int runs = options.runs == 0 ? 1 : options.runs;
   const Repetition repetition = repeatRuns(
-      runs,
-      [&](int number, std::string& trace) {
-        std::ostringstream captured;
-        const TimedRun timed = runOnce(shipped, number, runs, captured);
-        trace = captured.str();
-        return timed.times;
-      },
-      [&](int, const std::string& trace) { return verdictOn(trace, reference); }, std::cout);
-  reportRuns(repetition, reference.library, shipped, record);
+      runs, defaults.allowedTimeFactor,
+      [&](int run) { return verifyRunInOwnProcess(startName, run, runs); },
+      checkAgainstReference(reference), std::cout);
+  reportRuns(repetition, runs, reference.library, shippedInstanceOptions(defaults), record);
   if (repetition.failure.status == 0)
     std::cout << verdictOn(repetition.firstTrace, reference).text << std::flush;
   return repetition.failure.status;
 }
 
+int runProgram(int argc, char** argv) {
+  const RunParameters defaults = makeRunParameters();
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::cout << kUsage << kOptions;
+    return 0;
+  }
+  const Options options = parseOptions(argc, argv, defaults);
+  if (options.version) {
+    std::cout << versionText(buildIdentity()) << std::flush;
+    return 0;
+  }
+  if (options.verifyRun > 0) return makeVerifyRun(options, defaults);
+  if (options.verify) return verifyBuild(options, argv[0]);
+  return runTrace(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+  // A reader that has gone makes the writes fail, which is reported below, instead of ending the
+  // program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  int status = 1;
   try {
-    const RunParameters defaults = makeRunParameters();
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      std::cout << kUsage;
-      return 0;
-    }
-    const Options options = parseOptions(argc, argv, defaults);
-    if (options.version) {
-      std::cout << versionText(buildIdentity()) << std::flush;
-      return 0;
-    }
-    if (options.verify) return verifyBuild(options, defaults);
-    return runTrace(options);
+    status = runProgram(argc, argv);
   } catch (const std::bad_alloc&) {
     std::cout << "Sorry, not enough memory to run the workload" << std::endl;
   } catch (const std::exception& error) {
     std::cout << "Error - " << error.what() << std::endl;
   }
-  return 1;
+  if (!std::cout.flush()) {
+    std::cerr << "Error - the output could not be written\n";
+    return 1;
+  }
+  return status;
 }

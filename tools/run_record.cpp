@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "build_identity.h"
 
@@ -28,7 +30,7 @@ namespace {
 // The brand string of cpuid leaves 0x80000002 to 0x80000004, without its padding.
 std::string cpuidBrand() {
   unsigned int registers[12] = {};
-  if (__get_cpuid_max(0x80000000, nullptr) < 0x80000004) return "";
+  if (__get_cpuid_max(0x80000000, nullptr) < 0x80000004u) return "";
   for (unsigned int leaf = 0; leaf < 3; leaf++) {
     unsigned int* r = registers + 4 * leaf;
     __get_cpuid(0x80000002 + leaf, &r[0], &r[1], &r[2], &r[3]);
@@ -49,18 +51,43 @@ int cpuidHypervisor() {
 }
 #endif
 
+std::string cpuinfoText() {
+  std::ifstream file("/proc/cpuinfo");
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The key of a "key : value" line of /proc/cpuinfo; empty for a line without a colon.
+std::string cpuinfoKey(const std::string& line) {
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos || colon == 0) return "";
+  return line.substr(0, line.find_last_not_of(" \t", colon - 1) + 1);
+}
+
 // The value of the first line of /proc/cpuinfo that names the processor's model.
-std::string cpuinfoModel() {
-  std::ifstream cpuinfo("/proc/cpuinfo");
+std::string cpuinfoModel(const std::string& text) {
+  std::istringstream cpuinfo(text);
   for (std::string line; std::getline(cpuinfo, line);) {
+    const std::string key = cpuinfoKey(line);
     const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string key = line.substr(0, line.find_last_not_of(" \t", colon - 1) + 1);
     if ((key == "model name" || key == "Model" || key == "Hardware") && colon + 2 <= line.size())
       return line.substr(colon + 2);
   }
   return "";
 }
+
+#ifdef _WIN32
+// Wine's ntdll exports wine_get_version; Windows' does not.
+std::string wineVersion() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (ntdll == nullptr) return "";
+  using GetVersion = const char* (*)();
+  const auto getVersion = reinterpret_cast<GetVersion>(
+      reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
+  if (getVersion == nullptr) return "";
+  const char* version = getVersion();
+  return std::string("Wine ") + (version != nullptr ? version : "");
+}
+#endif
 
 int logicalProcessorCount() {
 #ifdef _WIN32
@@ -116,10 +143,29 @@ MachineIdentity machineIdentity() {
 #else
   machine.hypervisor = -1;
 #endif
-  if (machine.processor.empty()) machine.processor = cpuinfoModel();
+  const std::string cpuinfo = cpuinfoText();  // empty where there is no /proc/cpuinfo
+  if (machine.processor.empty()) machine.processor = cpuinfoModel(cpuinfo);
+#ifdef _WIN32
+  machine.emulator = wineVersion();
+#else
+  machine.emulator = userModeEmulator(cpuinfo, machine.architecture);
+#endif
   if (machine.processor.empty()) machine.processor = "unknown";
   machine.logicalProcessors = logicalProcessorCount();
   return machine;
+}
+
+std::string userModeEmulator(const std::string& cpuinfo, const std::string& architecture) {
+  bool x86 = false, arm = false;
+  std::istringstream lines(cpuinfo);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string key = cpuinfoKey(line);
+    x86 = x86 || key == "vendor_id";
+    arm = arm || key == "CPU implementer";
+  }
+  if (x86 && architecture != "x86_64") return "user-mode emulator (x86_64 processor)";
+  if (arm && architecture != "aarch64") return "user-mode emulator (ARM processor)";
+  return "";
 }
 
 std::string utcNow() {
@@ -134,44 +180,77 @@ std::string utcNow() {
 
 bool recordsSupported() { return true; }
 
-std::string recordJson(const RunRecord& record, const BuildIdentity& build,
-                       const MachineIdentity& machine, const std::string& date) {
-  using json = nlohmann::ordered_json;
-  json runs = json::array();
-  for (const RunTimes& run : record.runs)
-    runs.push_back({{"wall_seconds", run.wallSeconds}, {"cpu_seconds", run.cpuSeconds}});
-  const RunSummary& summary = record.summary;
-  json document = {
-      {"program", "pendrox-trace"},
-      {"version", build.version},
-      {"build",
-       {{"commit", build.commit},
-        {"compiler", build.compiler},
-        {"flags", build.flags},
-        {"build_type", build.buildType},
-        {"release_build", build.releaseBuild}}},
-      {"platform", {{"os", machine.os}, {"architecture", machine.architecture}}},
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// One run: its times, its process and the numbers pendrox could print for it with their chances.
+json runJson(const RunTimes& run, long processId, int allowedTimeFactor) {
+  const ClockNumbers numbers = clockNumbers(run.wallSeconds, allowedTimeFactor);
+  json printed = json::array();
+  printed.push_back({{"number", numbers.lower}, {"chance", 1 - numbers.upperChance}});
+  if (numbers.upperChance > 0)
+    printed.push_back({{"number", numbers.upper}, {"chance", numbers.upperChance}});
+  return {{"wall_seconds", run.wallSeconds},
+          {"cpu_seconds", run.cpuSeconds},
+          {"process_id", processId},
+          {"numbers", printed}};
+}
+
+json machineJson(const MachineIdentity& machine) {
+  return {
+      {"platform",
+       {{"os", machine.os},
+        {"architecture", machine.architecture},
+        {"emulator", machine.emulator.empty() ? json(nullptr) : json(machine.emulator)}}},
       {"processor",
        {{"model", machine.processor},
         {"logical_processors", machine.logicalProcessors},
-        {"hypervisor", machine.hypervisor < 0 ? json(nullptr) : json(machine.hypervisor == 1)}}},
-      {"date", date},
-      {"instance", record.instance},
-      {"reference", record.reference == nullptr ? json(nullptr) : json(record.reference)},
-      {"runs", runs},
-      {"median_wall_seconds", summary.medianWall},
-      {"fastest_wall_seconds", summary.fastestWall},
-      {"slowest_wall_seconds", summary.slowestWall},
-      {"spread_percent", summary.wallSpreadPercent},
-      {"cpu_spread_percent", summary.cpuSpreadPercent},
-      {"verdict", record.steadiness.steady ? "steady" : "unsteady"},
-      {"reasons", record.steadiness.reasons},
-      {"pendrox_number", summary.medianNumber},
-      {"pendrox_number_range", {summary.fastestNumber, summary.slowestNumber}},
-      {"verified", record.verified},
-      {"fingerprint",
-       record.fingerprint.empty() ? json(nullptr) : json(std::stoll(record.fingerprint))},
-  };
+        {"hypervisor", machine.hypervisor < 0 ? json(nullptr) : json(machine.hypervisor == 1)}}}};
+}
+
+// The figures over the runs, as summarizeRuns and judgeRuns give them.
+json figuresJson(const RunSummary& summary, const Steadiness& steadiness) {
+  return {{"median_wall_seconds", summary.medianWall},
+          {"fastest_wall_seconds", summary.fastestWall},
+          {"slowest_wall_seconds", summary.slowestWall},
+          {"spread_percent", summary.wallSpreadPercent},
+          {"cpu_spread_percent", summary.cpuSpreadPercent},
+          {"verdict", verdictName(steadiness)},
+          {"reasons", steadiness.reasons},
+          {"pendrox_number", summary.medianNumber},
+          {"expected_pendrox_number", summary.expectedNumber},
+          {"pendrox_number_range", {summary.lowestNumber, summary.highestNumber}}};
+}
+
+}  // namespace
+
+std::string recordJson(const RunRecord& record, const BuildIdentity& build,
+                       const MachineIdentity& machine, const std::string& date) {
+  json runs = json::array();
+  for (size_t i = 0; i < record.runs.size(); i++)
+    runs.push_back(runJson(record.runs[i], i < record.processIds.size() ? record.processIds[i] : 0,
+                           record.summary.allowedTimeFactor));
+  json document = {{"program", "pendrox-trace"},
+                   {"version", build.version},
+                   {"build",
+                    {{"commit", build.commit},
+                     {"compiler", build.compiler},
+                     {"flags", build.flags},
+                     {"build_type", build.buildType},
+                     {"release_build", build.releaseBuild}}}};
+  document.update(machineJson(machine));
+  document.update(
+      json{{"date", date},
+           {"instance", record.instance},
+           {"reference", record.reference == nullptr ? json(nullptr) : json(record.reference)},
+           {"factor", record.summary.allowedTimeFactor},
+           {"runs_requested", record.runsRequested},
+           {"runs", runs}});
+  document.update(figuresJson(record.summary, record.steadiness));
+  document["verified"] = record.verified;
+  document["fingerprint"] =
+      record.fingerprint.empty() ? json(nullptr) : json(std::stoll(record.fingerprint));
   return document.dump(2) + '\n';
 }
 

@@ -31,15 +31,24 @@ struct MachineIdentity {
   std::string processor;     // the processor's model name, or "unknown"
   int logicalProcessors;     // 0 when unknown
   int hypervisor;            // 1 or 0 as the processor reports it (x86), -1 where it cannot tell
+  std::string emulator;      // empty on the machine itself; else "Wine 8.0", or "user-mode
+                             // emulator (x86_64 processor)" for a program of another architecture
 };
 MachineIdentity machineIdentity();
+
+// The emulator that /proc/cpuinfo's text gives away for a program of architecture: the processor
+// it describes is of another architecture (x86 keys seen by an aarch64 program, or the reverse).
+// Empty when it describes this architecture or nothing.
+std::string userModeEmulator(const std::string& cpuinfo, const std::string& architecture);
 
 // Everything a record holds beyond the build and the machine.
 struct RunRecord {
   std::string instance;
   const char* reference;  // the C library whose reference trace the runs were checked against,
                           // or nullptr when they were not
-  std::vector<RunTimes> runs;
+  int runsRequested;
+  std::vector<RunTimes> runs;  // the runs that gave a result
+  std::vector<long> processIds;
   RunSummary summary;
   Steadiness steadiness;
   bool verified;

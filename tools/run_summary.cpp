@@ -1,9 +1,8 @@
 #include "run_summary.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-
-#include "trace_verify.h"
 
 namespace {
 
@@ -13,11 +12,6 @@ double spreadPercentOf(const std::vector<double>& values) {
   if (median <= 0) return 0;
   const auto [smallest, largest] = std::minmax_element(values.begin(), values.end());
   return (*largest - *smallest) / median * 100;
-}
-
-// What pendrox prints for a workload of wallSeconds: the whole seconds times the factor.
-int pendroxNumber(double wallSeconds, int allowedTimeFactor) {
-  return static_cast<int>(wallSeconds) * allowedTimeFactor;
 }
 
 std::string formatted(const char* format, double first, double second = 0, double third = 0) {
@@ -53,7 +47,50 @@ std::string warmUpReason(const std::vector<RunTimes>& runs) {
       first, othersMedian);
 }
 
+// The reasons found in the times themselves.
+std::vector<std::string> timingReasons(const std::vector<RunTimes>& runs,
+                                       const RunSummary& summary) {
+  std::vector<std::string> reasons;
+  const std::string busy = busyReason(runs);
+  if (!busy.empty()) reasons.push_back(busy);
+  if (summary.cpuSpreadPercent > kSteadySpreadPercent)
+    reasons.push_back(
+        formatted("the processor's speed changed between runs (CPU seconds spread "
+                  "by %.1f%%)",
+                  summary.cpuSpreadPercent));
+  const std::string warmUp = warmUpReason(runs);
+  if (!warmUp.empty()) reasons.push_back(warmUp);
+  if (reasons.empty() && summary.wallSpreadPercent > kSteadySpreadPercent)
+    reasons.push_back(formatted("the wall-clock times spread by %.1f%% (steady: at most %.0f%%)",
+                                summary.wallSpreadPercent, kSteadySpreadPercent));
+  return reasons;
+}
+
+// "264 (75%) or 276 (25%)", or "264" for whole seconds.
+std::string numbersText(const ClockNumbers& numbers) {
+  if (numbers.upperChance <= 0) return std::to_string(numbers.lower);
+  return std::to_string(numbers.lower) +
+         formatted(" (%.0f%%) or ", 100 * (1 - numbers.upperChance)) +
+         std::to_string(numbers.upper) + formatted(" (%.0f%%)", 100 * numbers.upperChance);
+}
+
 }  // namespace
+
+bool machineWasBusy(double wallSeconds, double cpuSeconds) {
+  return wallSeconds > cpuSeconds * (1 + kBusyPercent / 100);
+}
+
+ClockNumbers clockNumbers(double wallSeconds, int allowedTimeFactor) {
+  const double whole = std::floor(std::max(wallSeconds, 0.0));
+  const int seconds = static_cast<int>(whole);
+  return {seconds * allowedTimeFactor, (seconds + 1) * allowedTimeFactor,
+          std::max(wallSeconds, 0.0) - whole};
+}
+
+int mostLikelyNumber(double wallSeconds, int allowedTimeFactor) {
+  const ClockNumbers numbers = clockNumbers(wallSeconds, allowedTimeFactor);
+  return numbers.upperChance >= 0.5 ? numbers.upper : numbers.lower;
+}
 
 double medianOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -71,56 +108,61 @@ RunSummary summarizeRuns(const std::vector<RunTimes>& runs, int allowedTimeFacto
   }
   RunSummary summary{};
   summary.runs = static_cast<int>(runs.size());
+  summary.allowedTimeFactor = allowedTimeFactor;
   summary.medianWall = medianOf(walls);
   summary.fastestWall = *std::min_element(walls.begin(), walls.end());
   summary.slowestWall = *std::max_element(walls.begin(), walls.end());
   summary.wallSpreadPercent = spreadPercentOf(walls);
   summary.cpuSpreadPercent = spreadPercentOf(cpus);
-  summary.medianNumber = pendroxNumber(summary.medianWall, allowedTimeFactor);
-  summary.fastestNumber = pendroxNumber(summary.fastestWall, allowedTimeFactor);
-  summary.slowestNumber = pendroxNumber(summary.slowestWall, allowedTimeFactor);
+  summary.medianNumber = mostLikelyNumber(summary.medianWall, allowedTimeFactor);
+  summary.expectedNumber = summary.medianWall * allowedTimeFactor;
+  summary.lowestNumber = clockNumbers(summary.fastestWall, allowedTimeFactor).lower;
+  const ClockNumbers slowest = clockNumbers(summary.slowestWall, allowedTimeFactor);
+  summary.highestNumber = slowest.upperChance > 0 ? slowest.upper : slowest.lower;
   return summary;
 }
 
 Steadiness judgeRuns(const std::vector<RunTimes>& runs, const RunSummary& summary,
-                     bool releaseBuild) {
-  std::vector<std::string> reasons;
-  const std::string busy = busyReason(runs);
-  if (!busy.empty()) reasons.push_back(busy);
-  if (summary.cpuSpreadPercent > kSteadySpreadPercent)
-    reasons.push_back(
-        formatted("the processor's speed changed between runs (CPU seconds spread "
-                  "by %.1f%%)",
-                  summary.cpuSpreadPercent));
-  const std::string warmUp = warmUpReason(runs);
-  if (!warmUp.empty()) reasons.push_back(warmUp);
-  if (reasons.empty() && summary.wallSpreadPercent > kSteadySpreadPercent)
-    reasons.push_back(formatted("the wall-clock times spread by %.1f%% (steady: at most %.0f%%)",
-                                summary.wallSpreadPercent, kSteadySpreadPercent));
-  if (!releaseBuild)
+                     const RunConditions& conditions) {
+  std::vector<std::string> reasons = timingReasons(runs, summary);
+  if (!conditions.releaseBuild)
     reasons.push_back("not a release build (make release): its number does not count");
-  return {reasons.empty(), reasons};
+  if (!conditions.emulator.empty())
+    reasons.push_back("run under an emulator (" + conditions.emulator +
+                      "): its number does not count");
+  const bool steady = reasons.empty();
+  return {steady, !steady || runs.size() > 1, reasons};
 }
 
-std::string runLine(int run, int runs, const RunTimes& times) {
+const char* verdictName(const Steadiness& steadiness) {
+  if (!steadiness.judged) return "not judged";
+  return steadiness.steady ? "steady" : "unsteady";
+}
+
+std::string runLine(int run, int runs, const RunTimes& times, int allowedTimeFactor) {
   return "run " + std::to_string(run) + " of " + std::to_string(runs) +
-         formatted(": wall-clock %.2f s, CPU %.2f s\n", times.wallSeconds, times.cpuSeconds);
+         formatted(": wall-clock %.2f s, CPU %.2f s", times.wallSeconds, times.cpuSeconds) +
+         "; pendrox would print " +
+         numbersText(clockNumbers(times.wallSeconds, allowedTimeFactor)) + '\n';
 }
 
 std::string summaryLines(const RunSummary& summary) {
+  const std::string range =
+      std::to_string(summary.lowestNumber) + " to " + std::to_string(summary.highestNumber);
+  const std::string median = "most likely " + std::to_string(summary.medianNumber) +
+                             formatted(", on average %.1f\n", summary.expectedNumber);
   if (summary.runs == 1)
     return formatted("wall-clock seconds: %.2f (one run; --runs N repeats it)\n",
                      summary.medianWall) +
-           "pendrox would report " + std::to_string(summary.medianNumber) + " for this run\n";
+           "pendrox would report " + range + " for this run; " + median;
   return formatted("wall-clock seconds: median %.2f, fastest %.2f, slowest %.2f",
                    summary.medianWall, summary.fastestWall, summary.slowestWall) +
          formatted("; spread %.1f%%\n", summary.wallSpreadPercent) + "pendrox would report " +
-         std::to_string(summary.medianNumber) + " for the median run (" +
-         std::to_string(summary.fastestNumber) + " to " + std::to_string(summary.slowestNumber) +
-         " over the runs)\n";
+         range + " over the runs; for the median run " + median;
 }
 
 std::string verdictLine(const Steadiness& steadiness) {
+  if (!steadiness.judged) return "not judged (one run)\n";
   if (steadiness.steady) return "steady\n";
   std::string line = "unsteady: ";
   for (size_t i = 0; i < steadiness.reasons.size(); i++)

@@ -1,5 +1,11 @@
-// Repeated runs of the workload: their times, the summary of the times and the verdict on how
-// steady they were. All times are seconds; the wall-clock time is what pendrox reports.
+// Repeated runs of the workload: their times, the summary of the times, what pendrox would print
+// for them and the verdict on how steady they were. All times are seconds.
+//
+// pendrox reads the wall clock in whole seconds (time()) before and after the workload and prints
+// the difference times its factor. The start falls anywhere within a second, so a workload of w
+// seconds prints floor(w) x factor with the chance 1 - frac(w) and (floor(w) + 1) x factor with
+// the chance frac(w). Every number below follows from the measured wall-clock seconds by that
+// model.
 #ifndef PENDROX_TOOLS_RUN_SUMMARY_H
 #define PENDROX_TOOLS_RUN_SUMMARY_H
 
@@ -12,39 +18,70 @@ struct RunTimes {
   double cpuSeconds;
 };
 
-// The largest spread ((slowest - fastest) / median) of steady runs, in percent. One second is one
-// step of pendrox's number and 4.2% of a 24-second run: runs that spread by more than 5% give
-// numbers more than a step apart.
+// The two limits of the verdict, in percent. Steady runs spread ((slowest - fastest) / median)
+// by at most kSteadySpreadPercent: one second is one step of pendrox's number and 4.2% of a
+// 24-second run, so runs that spread by more give numbers more than a step apart. A run was busy
+// when its wall-clock time exceeds its CPU time by more than kBusyPercent: other programs had the
+// processor part of the time (measured: beside two busy loops, runs of 39.55 to 41.45 s of
+// wall-clock time took 26.5 to 27.4 s of CPU time; alone, the two agree within 1%).
 const double kSteadySpreadPercent = 5.0;
+const double kBusyPercent = 10.0;
+bool machineWasBusy(double wallSeconds, double cpuSeconds);
 
-// The figures of repeated runs; spreads are in percent, the numbers are what pendrox would print
-// for a run of that many wall-clock seconds (whole seconds times allowedTimeFactor).
+// What pendrox prints for a workload of wallSeconds: lower with the chance 1 - upperChance,
+// upper with the chance upperChance (0 when the workload took whole seconds).
+struct ClockNumbers {
+  int lower;
+  int upper;
+  double upperChance;
+};
+ClockNumbers clockNumbers(double wallSeconds, int allowedTimeFactor);
+// The more likely of the two numbers; the upper one at a chance of exactly one half.
+int mostLikelyNumber(double wallSeconds, int allowedTimeFactor);
+
+// The figures of repeated runs; spreads are in percent. The numbers are what pendrox would print:
+// lowestNumber and highestNumber bound every number the runs could give (floor(fastest) and
+// ceil(slowest), times the factor); for the median run, its most likely number and the expected
+// one (median x factor, the mean over many starts).
 struct RunSummary {
   int runs;
+  int allowedTimeFactor;
   double medianWall;
   double fastestWall;
   double slowestWall;
   double wallSpreadPercent;
   double cpuSpreadPercent;
   int medianNumber;
-  int fastestNumber;
-  int slowestNumber;
+  double expectedNumber;
+  int lowestNumber;
+  int highestNumber;
 };
 
 // Requires: at least one run.
 RunSummary summarizeRuns(const std::vector<RunTimes>& runs, int allowedTimeFactor);
 
-// Whether the runs were steady, and every reason found in the figures when they were not.
+// What the runs were made with: a build that make release did not make, or a program that runs
+// under an emulator, gives a number that does not count.
+struct RunConditions {
+  bool releaseBuild;
+  std::string emulator;  // empty on the machine itself
+};
+
+// The verdict: steady, unsteady with every reason found, or not judged (one run, no reason).
 struct Steadiness {
   bool steady;
+  bool judged;
   std::vector<std::string> reasons;
 };
 Steadiness judgeRuns(const std::vector<RunTimes>& runs, const RunSummary& summary,
-                     bool releaseBuild);
+                     const RunConditions& conditions);
+// "steady", "unsteady" or "not judged".
+const char* verdictName(const Steadiness& steadiness);
 
-// The lines that pendrox-trace prints: one run, the summary, and the verdict ("steady", or
-// "unsteady: " and the reasons separated by "; ").
-std::string runLine(int run, int runs, const RunTimes& times);
+// The lines that pendrox-trace prints: one run with the numbers pendrox could print for it, the
+// summary, and the verdict ("steady", "not judged (one run)", or "unsteady: " and the reasons
+// separated by "; ").
+std::string runLine(int run, int runs, const RunTimes& times, int allowedTimeFactor);
 std::string summaryLines(const RunSummary& summary);
 std::string verdictLine(const Steadiness& steadiness);
 

@@ -76,10 +76,6 @@ Verdict verdictOn(const std::string& trace, const TraceReference& reference) {
       0};
 }
 
-bool machineWasBusy(double wallSeconds, double cpuSeconds) {
-  return wallSeconds > cpuSeconds + cpuSeconds / 10;
-}
-
 double processCpuSeconds() {
 #ifdef _WIN32
   FILETIME creation, exit, kernel, user;

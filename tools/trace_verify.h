@@ -43,10 +43,6 @@ bool firstDifference(const std::string& expectedText, const std::string& gotText
 // and status 0 when they are equal, otherwise the first line that differs and status 1.
 Verdict verdictOn(const std::string& trace, const TraceReference& reference);
 
-// True when the wall-clock time exceeds the CPU time by more than 10%: other programs had the
-// processor part of the time.
-bool machineWasBusy(double wallSeconds, double cpuSeconds);
-
 // The processor time this process has used so far, in seconds (user and system).
 double processCpuSeconds();
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 #include "application.h"
 
@@ -154,21 +155,38 @@ std::string elapsedLine(const PhaseTimes& times) {
   return line;
 }
 
-Repetition repeatRuns(int runs, const RunOnce& runOnce, const CheckRun& check, std::ostream& out) {
-  Repetition repetition{{}, "", {"", 0}};
+Repetition repeatRuns(int runs, int allowedTimeFactor, const RunOnce& runOnce,
+                      const CheckRun& check, std::ostream& out) {
+  Repetition repetition{{}, {}, "", {"", 0}};
   for (int run = 1; run <= runs; run++) {
-    std::string trace;
-    const RunTimes times = runOnce(run, trace);
-    out << runLine(run, runs, times) << std::flush;
-    repetition.times.push_back(times);
-    if (run == 1) repetition.firstTrace = trace;
-    repetition.failure = check(run, trace);
+    const MeasuredRun measured = runOnce(run);
+    repetition.failure = measured.failure;
     if (repetition.failure.status != 0) {
       out << repetition.failure.text << std::flush;
       break;
     }
+    out << runLine(run, runs, measured.times, allowedTimeFactor) << std::flush;
+    repetition.times.push_back(measured.times);
+    repetition.processIds.push_back(measured.processId);
+    if (run == 1) repetition.firstTrace = measured.trace;
+    repetition.failure = check(run, measured.trace);
+    if (repetition.failure.status != 0) out << repetition.failure.text << std::flush;
+    if (!out) repetition.failure.status = 1;
+    if (repetition.failure.status != 0) break;
   }
   return repetition;
+}
+
+CheckRun checkAgainstReference(const TraceReference& reference) {
+  return [reference](int, const std::string& trace) { return verdictOn(trace, reference); };
+}
+
+CheckRun checkAgainstFirstRun() {
+  auto first = std::make_shared<std::string>();
+  return [first](int run, const std::string& trace) {
+    if (run == 1) *first = trace;
+    return run == 1 ? Verdict{"", 0} : compareWithFirstRun(*first, trace, run);
+  };
 }
 
 Verdict compareWithFirstRun(const std::string& first, const std::string& later, int run) {

@@ -52,18 +52,35 @@ PhaseTimes traceWorkload(const TraceOptions& options, std::ostream& out, const P
 // "elapsed construction=... generations=... total=...", ended by '\n'.
 std::string elapsedLine(const PhaseTimes& times);
 
-// Runs the workload runs times. runOnce(run, trace) runs it once (run counts from 1), writes its
-// trace to trace and returns its times; check(run, trace) judges that trace, and the first run
-// whose check fails (status other than 0) ends the repetition. Each run's line goes to out as it
-// ends, then the failed check's text; times holds every run made, the failed one included.
+// One run as RunOnce made it: its times, the process it ran in and its trace. A run that gave no
+// result (its process failed) has failure.status 1 and failure.text to print.
+struct MeasuredRun {
+  RunTimes times;
+  long processId;
+  std::string trace;
+  Verdict failure;
+};
+
+// Runs the workload runs times. runOnce(run) runs it once (run counts from 1); check(run, trace)
+// judges the trace of every run, the last included. Each run's line goes to out as it ends; the
+// first run that gives no result, or whose check fails (status other than 0), ends the repetition
+// with its text, and so does standard output that can no longer be written (status 1, no text).
+// times and processIds hold every run that gave a result, the failed check's included.
 struct Repetition {
   std::vector<RunTimes> times;
+  std::vector<long> processIds;
   std::string firstTrace;
-  Verdict failure;  // status 0 when every check passed
+  Verdict failure;  // status 0 when every run gave its result and passed its check
 };
-using RunOnce = std::function<RunTimes(int run, std::string& trace)>;
+using RunOnce = std::function<MeasuredRun(int run)>;
 using CheckRun = std::function<Verdict(int run, const std::string& trace)>;
-Repetition repeatRuns(int runs, const RunOnce& runOnce, const CheckRun& check, std::ostream& out);
+Repetition repeatRuns(int runs, int allowedTimeFactor, const RunOnce& runOnce,
+                      const CheckRun& check, std::ostream& out);
+
+// The checks of the two modes: every run against the reference (--verify), or every run after the
+// first against the first (runs of one process, where a difference is state left over).
+CheckRun checkAgainstReference(const TraceReference& reference);
+CheckRun checkAgainstFirstRun();
 
 // Compares the trace of a later run with the first run's: status 1 and the first line that differs
 // when they differ (state that leaked from one run into the next), status 0 otherwise.

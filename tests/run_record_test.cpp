@@ -1,0 +1,371 @@
+// The record that pendrox-trace --record writes: its values from known figures, the emulator that
+// /proc/cpuinfo gives away, and README's description of it held against the code.
+#include "run_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+#ifdef PENDROX_HAVE_JSON
+#include <nlohmann/json.hpp>
+#endif
+
+namespace {
+
+const BuildIdentity kBuild{"1.0.0", "0123456789ab", "GNU 12.2.0", "-O2 -DNDEBUG", "Release", true};
+const std::vector<RunTimes> kRuns = {{22.25, 22.2}, {23.5, 23.4}, {22.75, 22.7}};
+
+MachineIdentity machineWith(int hypervisor, const std::string& emulator) {
+  return {"Linux", "x86_64", "AMD EPYC 7B13", 2, hypervisor, emulator};
+}
+
+RunRecord recordOf(const std::vector<RunTimes>& runs, int runsRequested, bool verified,
+                   const RunConditions& conditions) {
+  const RunSummary summary = summarizeRuns(runs, 12);
+  std::vector<long> processIds;
+  for (size_t i = 0; i < runs.size(); i++) processIds.push_back(4711 + static_cast<long>(i));
+  return {"benchmarkinput.ttp",
+          "glibc",
+          runsRequested,
+          runs,
+          processIds,
+          summary,
+          judgeRuns(runs, summary, conditions),
+          verified,
+          "992274595"};
+}
+
+#ifdef PENDROX_HAVE_JSON
+using json = nlohmann::json;
+
+json parsedRecord(const RunRecord& record, const MachineIdentity& machine) {
+  return json::parse(recordJson(record, kBuild, machine, "2026-12-16T09:20:49Z"));
+}
+
+// The record's runs: each with its process and the numbers pendrox could print, as the clock
+// model gives them for a factor of 12.
+json expectedRuns() {
+  return json::array(
+      {{{"wall_seconds", 22.25},
+        {"cpu_seconds", 22.2},
+        {"process_id", 4711},
+        {"numbers", {{{"number", 264}, {"chance", 0.75}}, {{"number", 276}, {"chance", 0.25}}}}},
+       {{"wall_seconds", 23.5},
+        {"cpu_seconds", 23.4},
+        {"process_id", 4712},
+        {"numbers", {{{"number", 276}, {"chance", 0.5}}, {{"number", 288}, {"chance", 0.5}}}}},
+       {{"wall_seconds", 22.75},
+        {"cpu_seconds", 22.7},
+        {"process_id", 4713},
+        {"numbers", {{{"number", 264}, {"chance", 0.25}}, {{"number", 276}, {"chance", 0.75}}}}}});
+}
+
+TEST(RunRecord, ARecordOfKnownFiguresHoldsTheirValues) {
+  const json expected = {
+      {"program", "pendrox-trace"},
+      {"version", "1.0.0"},
+      {"build",
+       {{"commit", "0123456789ab"},
+        {"compiler", "GNU 12.2.0"},
+        {"flags", "-O2 -DNDEBUG"},
+        {"build_type", "Release"},
+        {"release_build", true}}},
+      {"platform", {{"os", "Linux"}, {"architecture", "x86_64"}, {"emulator", nullptr}}},
+      {"processor", {{"model", "AMD EPYC 7B13"}, {"logical_processors", 2}, {"hypervisor", true}}},
+      {"date", "2026-12-16T09:20:49Z"},
+      {"instance", "benchmarkinput.ttp"},
+      {"reference", "glibc"},
+      {"factor", 12},
+      {"runs_requested", 3},
+      {"runs", expectedRuns()},
+      {"median_wall_seconds", 22.75},
+      {"fastest_wall_seconds", 22.25},
+      {"slowest_wall_seconds", 23.5},
+      {"spread_percent", (23.5 - 22.25) / 22.75 * 100},
+      {"cpu_spread_percent", (23.4 - 22.2) / 22.7 * 100},
+      {"verdict", "unsteady"},
+      {"reasons", {"the processor's speed changed between runs (CPU seconds spread by 5.3%)"}},
+      {"pendrox_number", 276},
+      {"expected_pendrox_number", 22.75 * 12},
+      {"pendrox_number_range", {264, 288}},
+      {"verified", true},
+      {"fingerprint", 992274595},
+  };
+  const json record = parsedRecord(recordOf(kRuns, 3, true, {true, ""}), machineWith(1, ""));
+  for (const auto& [key, value] : expected.items())
+    EXPECT_EQ(record.value(key, json()), value) << "field " << key;
+  EXPECT_EQ(record.size(), expected.size());
+}
+
+TEST(RunRecord, TheMachineFieldsSayWhatIsKnown) {
+  struct Case {
+    int hypervisor;
+    std::string emulator;
+    json hypervisorField;
+    json emulatorField;
+    std::string lastReason;
+  };
+  const Case cases[] = {
+      {1, "", true, nullptr, ""},
+      {0, "", false, nullptr, ""},
+      {-1, "", nullptr, nullptr, ""},
+      {0, "Wine 8.0", false, "Wine 8.0",
+       "run under an emulator (Wine 8.0): its number does not count"},
+  };
+  for (const Case& c : cases) {
+    const json record = parsedRecord(recordOf(kRuns, 3, true, {true, c.emulator}),
+                                     machineWith(c.hypervisor, c.emulator));
+    EXPECT_EQ(record["processor"]["hypervisor"], c.hypervisorField) << "case " << c.hypervisor;
+    EXPECT_EQ(record["platform"]["emulator"], c.emulatorField) << "case " << c.emulator;
+    EXPECT_EQ(record["reasons"].back() == c.lastReason, !c.lastReason.empty())
+        << "case " << c.emulator;
+  }
+}
+
+TEST(RunRecord, ARepetitionThatFailedKeepsTheRunsItMadeAndIsNotVerified) {
+  const json record =
+      parsedRecord(recordOf({{22.25, 22.2}}, 3, false, {true, ""}), machineWith(0, ""));
+  EXPECT_EQ(record["runs_requested"], 3);
+  EXPECT_EQ(record["runs"].size(), 1u);
+  EXPECT_EQ(record["verified"], false);
+  EXPECT_EQ(record["verdict"], "not judged");
+  EXPECT_EQ(record["reasons"], json::array());
+  EXPECT_EQ(record["pendrox_number_range"], json({264, 276}));
+}
+
+TEST(RunRecord, AWholeSecondRunHasOneNumber) {
+  const json record =
+      parsedRecord(recordOf({{25.0, 24.9}, {25.0, 24.9}}, 2, true, {true, ""}), machineWith(0, ""));
+  EXPECT_EQ(record["runs"][0]["numbers"], json::array({{{"number", 300}, {"chance", 1.0}}}));
+  EXPECT_EQ(record["pendrox_number_range"], json({300, 300}));
+  EXPECT_EQ(record["verdict"], "steady");
+}
+#endif
+
+TEST(RunRecord, ADifferentArchitectureInCpuinfoNamesAUserModeEmulator) {
+  struct Case {
+    const char* name;
+    std::string cpuinfo;
+    std::string architecture;
+    std::string emulator;
+  };
+  const std::string x86 = "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC\n";
+  const std::string arm = "processor\t: 0\nBogoMIPS\t: 50.00\nCPU implementer\t: 0x41\n";
+  const Case cases[] = {
+      {"x86 program on x86", x86, "x86_64", ""},
+      {"aarch64 program on x86", x86, "aarch64", "user-mode emulator (x86_64 processor)"},
+      {"aarch64 program on ARM", arm, "aarch64", ""},
+      {"x86 program on ARM", arm, "x86_64", "user-mode emulator (ARM processor)"},
+      {"no cpuinfo", "", "aarch64", ""},
+      {"a value that names a key", "model name\t: vendor_id\n", "aarch64", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(userModeEmulator(c.cpuinfo, c.architecture), c.emulator) << "case " << c.name;
+}
+
+#if defined(PENDROX_TRACE_BINARY) && defined(PENDROX_HAVE_JSON)
+// pendrox-trace with args in a new folder that holds the files given; its standard output and
+// the record it wrote there.
+struct RecordedRun {
+  std::string output;
+  int status;
+  json record;
+};
+RecordedRun recordedRun(const std::string& args, const std::string& instance,
+                        const std::string& instanceName) {
+  const std::filesystem::path folder =
+      std::filesystem::path(testing::TempDir()) /
+      ("record-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(instance, folder / instanceName);
+  const std::string command = "cd '" + folder.string() + "' && " PENDROX_TRACE_BINARY " " + args +
+                              " --record record.json > output 2>&1; echo $? > status";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  RecordedRun run{readFile((folder / "output").string()),
+                  std::stoi("0" + readFile((folder / "status").string())), json()};
+  const std::string record = readFile((folder / "record.json").string());
+  if (!record.empty()) run.record = json::parse(record);
+  std::filesystem::remove_all(folder);
+  return run;
+}
+
+// The lines that pendrox-trace prints for the runs of a record, made from the record's figures:
+// equal to the printed lines when the record holds what was measured.
+std::string linesOfRecord(const json& record) {
+  std::vector<RunTimes> runs;
+  std::string lines;
+  const int count = static_cast<int>(record["runs"].size());
+  for (const json& run : record["runs"]) {
+    runs.push_back({run["wall_seconds"], run["cpu_seconds"]});
+    lines += runLine(static_cast<int>(runs.size()), count, runs.back(), record["factor"]);
+  }
+  const RunSummary summary = summarizeRuns(runs, record["factor"]);
+  EXPECT_EQ(record["median_wall_seconds"], summary.medianWall);
+  EXPECT_EQ(record["pendrox_number"], summary.medianNumber);
+  EXPECT_EQ(record["pendrox_number_range"], json({summary.lowestNumber, summary.highestNumber}));
+  EXPECT_EQ(record["expected_pendrox_number"], summary.expectedNumber);
+  Steadiness steadiness{record["verdict"] == "steady", record["verdict"] != "not judged",
+                        record["reasons"]};
+  return lines + summaryLines(summary) + verdictLine(steadiness);
+}
+
+// --verify: every run in a process of its own, as pendrox makes its run; the record names the
+// reference and holds the figures printed.
+TEST(RunRecord, VerifiedRunsEachRunInAProcessOfItsOwn) {
+  const RecordedRun run = recordedRun("--verify --runs 2", PENDROX_DATA_DIR "/benchmarkinput.ttp",
+                                      "benchmarkinput.ttp");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const json& record = run.record;
+  ASSERT_EQ(record["runs"].size(), 2u) << run.output;
+  EXPECT_NE(record["runs"][0]["process_id"], record["runs"][1]["process_id"]);
+  EXPECT_EQ(record["reference"], "glibc");
+  EXPECT_EQ(record["runs_requested"], 2);
+  EXPECT_EQ(record["verified"], true);
+  EXPECT_EQ(record["fingerprint"], 992274595);
+  EXPECT_EQ(record["instance"], "benchmarkinput.ttp");
+  const size_t runsStart = run.output.find("run 1 of 2");
+  ASSERT_NE(runsStart, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.substr(runsStart),
+            linesOfRecord(record) +
+                "verified: this build does the reference work (fingerprint 992274595)\n");
+}
+
+// Runs on an instance stay in one process, which the record shows; they are not verified.
+TEST(RunRecord, TraceModeRunsShareOneProcessAndAreNotVerified) {
+  const RecordedRun run = recordedRun("--seed 7 --generations 25 --runs 2 dense100.ttp",
+                                      PENDROX_GOLDEN_DIR "/dense100.ttp", "dense100.ttp");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const json& record = run.record;
+  ASSERT_EQ(record["runs"].size(), 2u);
+  EXPECT_EQ(record["runs"][0]["process_id"], record["runs"][1]["process_id"]);
+  EXPECT_EQ(record["reference"], nullptr);
+  EXPECT_EQ(record["verified"], false);
+  EXPECT_EQ(record["fingerprint"], 1521405567);
+  const size_t runsStart = run.output.find("run 1 of 2");
+  ASSERT_NE(runsStart, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.substr(runsStart), linesOfRecord(record));
+}
+#endif
+
+#ifdef PENDROX_SOURCE_DIR
+// The text with every run of white space read as one space.
+std::string oneLine(const std::string& text) {
+  std::string line;
+  for (const char c : text)
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      line += c;
+    else if (!line.empty() && line.back() != ' ')
+      line += ' ';
+  return line;
+}
+
+// The rows of README's table of the record's fields: the lines that start with "| `".
+std::vector<std::string> fieldTableRows() {
+  std::istringstream readme(readFile(PENDROX_SOURCE_DIR "/README.md"));
+  std::vector<std::string> rows;
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("The record, one object", 0) == 0) inTable = true;
+    if (inTable && line.rfind("| `", 0) == 0) rows.push_back(line);
+    if (inTable && !rows.empty() && line.empty()) break;
+  }
+  return rows;
+}
+
+// The names between backticks in text.
+std::vector<std::string> quotedNames(const std::string& text) {
+  std::vector<std::string> names;
+  for (size_t open = text.find('`'); open != std::string::npos;) {
+    const size_t close = text.find('`', open + 1);
+    if (close == std::string::npos) break;
+    names.push_back(text.substr(open + 1, close - open - 1));
+    open = text.find('`', close + 1);
+  }
+  return names;
+}
+
+#ifdef PENDROX_HAVE_JSON
+// Every key of the record names a row of README's table (its first cell), every key inside an
+// object or a run appears in its row, and every field that the table names is in the record.
+TEST(RunRecord, ReadmesFieldTableNamesEveryKeyOfARecordAndNoOther) {
+  const json record = parsedRecord(recordOf(kRuns, 3, true, {true, ""}), machineWith(1, ""));
+  const std::vector<std::string> rows = fieldTableRows();
+  ASSERT_FALSE(rows.empty()) << "README.md has no table after 'The record, one object'";
+  std::set<std::string> documented;
+  for (const std::string& row : rows) {
+    const std::string firstCell = row.substr(1, row.find('|', 1) - 1);
+    for (const std::string& key : quotedNames(firstCell)) {
+      documented.insert(key);
+      EXPECT_TRUE(record.contains(key)) << "README documents `" << key << "`, which no record has";
+      if (!record.contains(key)) continue;
+      json inner = record[key].is_array() && !record[key].empty() ? record[key][0] : record[key];
+      if (!inner.is_object()) continue;
+      if (inner.contains("numbers")) inner.update(inner["numbers"][0]);
+      for (const auto& item : inner.items())
+        EXPECT_NE(row.find("`" + item.key() + "`"), std::string::npos)
+            << "README's row of `" << key << "` does not name `" << item.key() << "`";
+    }
+  }
+  for (const auto& item : record.items())
+    EXPECT_EQ(documented.count(item.key()), 1u)
+        << "README's table has no row for `" << item.key() << "`";
+}
+#endif
+
+// The reasons the verdict can give, one case each.
+std::vector<std::string> everyReason() {
+  const std::vector<std::vector<RunTimes>> cases = {
+      {{24.0, 23.9}, {30.0, 24.0}},
+      {{24.0, 23.9}, {28.0, 27.9}, {24.1, 24.0}},
+      {{27.0, 27.0}, {24.0, 27.0}, {24.1, 27.0}},
+      {{24.0, 23.0}, {26.0, 23.9}, {24.1, 23.2}},
+  };
+  std::vector<std::string> reasons;
+  for (const std::vector<RunTimes>& runs : cases) {
+    const Steadiness steadiness = judgeRuns(runs, summarizeRuns(runs, 12), {false, "Wine 8.0"});
+    reasons.insert(reasons.end(), steadiness.reasons.begin(), steadiness.reasons.end());
+  }
+  return reasons;
+}
+
+// The words of a reason before its figures: up to its first digit, '(', ':' or capital letter
+// (README writes N, X or NAME for a figure).
+std::string reasonStem(const std::string& reason) {
+  const size_t end = reason.find_first_of("0123456789(:ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  const std::string stem = reason.substr(0, end);
+  return stem.substr(0, stem.find_last_not_of(' ') + 1);
+}
+
+// README lists every reason the code gives, as a quoted item, and no other; README.txt names
+// each of them.
+TEST(RunRecord, TheDocumentationListsTheReasonsTheVerdictCanGive) {
+  std::set<std::string> stems;
+  for (const std::string& reason : everyReason()) stems.insert(reasonStem(reason));
+  ASSERT_EQ(stems.size(), 6u) << "a case of everyReason no longer gives its reason";
+  const std::string readme = readFile(PENDROX_SOURCE_DIR "/README.md");
+  const std::string readmeTxt = oneLine(readFile(PENDROX_SOURCE_DIR "/packaging/README.txt.in"));
+  // The reasons are the quoted items of the list under "The verdict:", up to "More options:".
+  std::istringstream lines(readme.substr(readme.find("\nThe verdict:\n")));
+  std::set<std::string> listed;
+  for (std::string line; std::getline(lines, line) && line != "More options:";)
+    if (line.rfind("  - `", 0) == 0) listed.insert(reasonStem(quotedNames(line)[0]));
+  for (const std::string& stem : stems) {
+    EXPECT_EQ(listed.count(stem), 1u) << "README does not list the reason '" << stem << "'";
+    EXPECT_NE(readmeTxt.find(stem), std::string::npos)
+        << "README.txt does not name the reason '" << stem << "'";
+  }
+  for (const std::string& stem : listed)
+    EXPECT_EQ(stems.count(stem), 1u) << "README lists '" << stem << "', which the code never gives";
+}
+#endif
+
+}  // namespace

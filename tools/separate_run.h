@@ -1,0 +1,40 @@
+// Runs of pendrox-trace --verify, each in a process of its own, as pendrox makes its run: the
+// program starts its own file again for every run, and the child hands its trace and its times
+// back on standard output, the times on the last line.
+#ifndef PENDROX_TOOLS_SEPARATE_RUN_H
+#define PENDROX_TOOLS_SEPARATE_RUN_H
+
+#include <string>
+#include <vector>
+
+#include "run_summary.h"
+
+// What a child printed on standard output (CR LF read as LF) and how it ended: exitStatus when it
+// exited, else -1 with ending saying why ("was killed by signal 9 (Killed)", "could not be
+// started (Exec format error)").
+struct ChildOutcome {
+  std::string output;
+  int exitStatus;
+  std::string ending;
+  long processId;
+};
+
+// Starts this program's own file with arguments, standard input and standard error shared with
+// this process, reads its standard output to the end and waits for it; the outcome says when the
+// child could not start. On Linux the file is /proc/self/exe, or startName (argv[0], looked up in
+// PATH when it names no folder) on a system without /proc; Windows asks for the module's file.
+ChildOutcome runThisProgram(const char* startName, const std::vector<std::string>& arguments);
+
+// The identifier of this process.
+long thisProcessId();
+
+// The last line a child writes after its trace: "times wall=W cpu=C process=P", the seconds with
+// every digit a double holds.
+std::string timesLine(const RunTimes& times, long processId);
+
+// Splits a child's output into its trace and its times; false when the output does not end with
+// a times line.
+bool readChildOutput(const std::string& output, std::string& trace, RunTimes& times,
+                     long& processId);
+
+#endif  // PENDROX_TOOLS_SEPARATE_RUN_H
