@@ -40,17 +40,19 @@ set(PENDROX_TEST_TRACE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-trac
 set(PENDROX_TEST_INSTANCE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-instance)
 
 # Under the emulator the workload takes about 4 to 5.5 times the CPU seconds it takes natively.
-# Two tests are left out: the audit of 100 members of 22223 rooms takes 51 CPU seconds natively
-# and 201 under qemu-aarch64 (where it passes), and nothing in it depends on the architecture; the
-# --verify run of the shipped instance (about 110 CPU seconds under qemu) compares the same lines
-# as the shipped instance's golden test, which runs, and its comparison with the built-in
-# reference depends on no property of the architecture either.
+# Left out:
+# - the audit of 100 members of 22223 rooms: 51 CPU seconds natively and 201 under qemu-aarch64
+#   (where it passes); nothing in it depends on the architecture;
+# - the tests whose --verify starts its runs' processes: the program starts its own file, which
+#   the host runs only where binfmt_misc hands it to the emulator (often missing, as in CI). What
+#   they check depends on no property of the architecture: the shipped instance's golden test
+#   compares the same lines, and the native suite runs them.
 set(PENDROX_LEFT_OUT_TESTS
     TEST_FILTER
-    -Trace.AnEventOpenToMoreThan999999PlacesIsPlaced:Trace.VerifyPassesOnTheShippedInstanceWithTimesFirst)
+    -Trace.AnEventOpenToMoreThan999999PlacesIsPlaced:Trace.VerifyNamesTheFirstDifferingLineOfAnotherInstance:Trace.VerifyWithoutTheShippedInstanceSaysSoWithStatus1:Trace.VerifyReportsARunWhoseProcessWasKilled:RunRecord.VerifiedRunsEachRunInAProcessOfItsOwn)
 message(STATUS "Cross build: Trace.AnEventOpenToMoreThan999999PlacesIsPlaced is left out "
                "(51 CPU seconds natively, 201 under the emulator; nothing in it depends on the "
                "architecture)")
-message(STATUS "Cross build: Trace.VerifyPassesOnTheShippedInstanceWithTimesFirst is left out "
-               "(about 110 CPU seconds under the emulator; the shipped instance's golden test "
-               "checks the same lines)")
+message(STATUS "Cross build: the --verify tests that start processes are left out (the host "
+               "starts a program of this architecture only through binfmt_misc; the native "
+               "suite runs them)")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows work pinned, under Wine: trace_test.sh CASE RUNNER TRACE_EXE INSTANCE GOLDEN
 #   golden  pendrox-trace.exe INSTANCE prints GOLDEN, then its elapsed line
-#   verify  pendrox-trace.exe --verify, in a temporary folder that holds INSTANCE as
-#           benchmarkinput.ttp, verifies the build against the Microsoft C runtime reference
+#   verify  pendrox-trace.exe --verify --runs 2 --record, in a temporary folder that holds
+#           INSTANCE as benchmarkinput.ttp, verifies the build against the Microsoft C runtime
+#           reference, each run in a process of its own; the record names the two processes
 # Text-mode standard output ends every line with CR LF; the golden file has plain LF.
 set -uo pipefail
 
@@ -39,20 +40,27 @@ case $case_name in
     ;;
   verify)
     cp "$instance" "$work/benchmarkinput.ttp"
-    (cd "$work" && "$runner" "$trace_exe" --verify > out 2> err)
+    (cd "$work" && "$runner" "$trace_exe" --verify --runs 2 --record record.json > out 2> err)
     status=$?
     plain_lines "$work/out" > "$work/report"
     cat "$work/report"
     ((status == 0)) || fail "status $status; standard error: $(cat "$work/err")"
     pattern=$'verifying: the workload on benchmarkinput.ttp against the Microsoft C runtime reference\n'
     pattern+=$'build: pendrox-trace [0-9.]+, commit ([0-9a-f]{12}|unknown), GNU [0-9.]+ [^\n]*, Release, (not a )?release build\n'
-    pattern+=$'run 1 of 1: wall-clock [0-9]+\\.[0-9]{2} s, CPU [0-9]+\\.[0-9]{2} s\n'
-    pattern+=$'wall-clock seconds: [0-9]+\\.[0-9]{2} \\(one run; --runs N repeats it\\)\n'
-    pattern+=$'pendrox would report [0-9]+ for this run\n'
-    pattern+=$'(steady|unsteady: [^\n]+)\n'
+    for run in 1 2; do
+      pattern+="run $run of 2: wall-clock [0-9]+\\.[0-9]{2} s, CPU [0-9]+\\.[0-9]{2} s; "
+      pattern+=$'pendrox would print [0-9]+( \\([0-9]+%\\) or [0-9]+ \\([0-9]+%\\))?\n'
+    done
+    pattern+=$'wall-clock seconds: median [0-9.]+, fastest [0-9.]+, slowest [0-9.]+; spread [0-9.]+%\n'
+    pattern+=$'pendrox would report [0-9]+ to [0-9]+ over the runs; for the median run most likely [0-9]+, on average [0-9]+\\.[0-9]\n'
+    pattern+=$'unsteady: ([^\n]+; )?run under an emulator \\(Wine [^)]+\\): its number does not count\n'
     pattern+=$'verified: this build does the reference work \\(fingerprint 31566\\)\n'
     [[ "$(cat "$work/report")"$'\n' =~ ^$pattern$ ]] || fail "the report is not the verified one"
     [[ ! -s $work/err ]] || fail "standard error is not empty: $(cat "$work/err")"
+    # Two runs in two processes: two different process ids.
+    processes=$(grep -o '"process_id": [0-9]*' "$work/record.json" | sort -u | wc -l)
+    ((processes == 2)) || fail "the record does not name two processes: $(cat "$work/record.json")"
+    grep -q '"emulator": "Wine ' "$work/record.json" || fail "the record does not name Wine"
     ;;
   *)
     fail "unknown case $case_name"
