@@ -495,5 +495,156 @@ class RecordsTable(unittest.TestCase):
         self.assertFalse(os.path.exists(page))
 
 
+def page_python():
+    """A Python that can import matplotlib: this one, or Debian's (python3-matplotlib)."""
+    for python in dict.fromkeys((sys.executable, "/usr/bin/python3")):
+        if os.path.exists(python) and subprocess.run(
+                [python, "-c", "import matplotlib"], capture_output=True, check=False).returncode == 0:
+            return python
+    return None
+
+
+CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+
+
+def chromium(profile, *arguments):
+    """Headless Chromium with a fresh profile and nothing that reaches the network."""
+    return subprocess.run(
+        [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+         "--no-first-run", "--disable-background-networking", "--disable-component-update",
+         "--disable-sync", f"--user-data-dir={profile}", *arguments],
+        capture_output=True, text=True, check=False, stdin=subprocess.DEVNULL, timeout=180)
+
+
+class Elements(html.parser.HTMLParser):
+    """The elements of a document by tag, their attributes, and the text of its table cells and
+    of its SVG text elements."""
+
+    def __init__(self, document):
+        super().__init__()
+        self.tags = collections.Counter()
+        self.attributes = []
+        self.cells, self.svg_texts = [], []
+        self.open = None
+        self.feed(document)
+
+    def handle_starttag(self, tag, attributes):
+        self.tags[tag] += 1
+        self.attributes += attributes
+        if tag in ("td", "text"):
+            self.open = (tag, [])
+
+    def handle_endtag(self, tag):
+        if self.open and tag == self.open[0]:
+            (self.cells if tag == "td" else self.svg_texts).append("".join(self.open[1]))
+            self.open = None
+
+    def handle_data(self, data):
+        if self.open:
+            self.open[1].append(data)
+
+
+# The same sample without markup: every character that markup needs replaced by a harmless one,
+# so that texts keep their length, their wrapping and their place in the picture.
+PLAIN = str.maketrans("<>&$\\/", "()+S||")
+MARKUP_NAME = "<img src=x onerror=alert(3)>.json"
+
+
+class ReportPage(unittest.TestCase):
+    """The page over the sample records, opened in headless Chromium."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        cls.python = page_python()
+        cls.names = []
+        cls.doms = {}
+        for variant in ("markup", "plain"):
+            documents = {**readme_records(), **hand_made_records(),
+                         MARKUP_NAME: make_record([19.52, 19.60, 19.41], model=I7)}
+            if variant == "plain":
+                documents = {name.translate(PLAIN): (document if isinstance(document, str) else
+                                                     edited(document, processor__model=document[
+                                                         "processor"]["model"].translate(PLAIN)))
+                             for name, document in documents.items()}
+            folder = os.path.join(cls.work.name, variant)
+            os.mkdir(folder)
+            write_folder(folder, documents)
+            page = os.path.join(cls.work.name, f"{variant}.html")
+            result = run_script("--html", page, folder, python=cls.python)
+            assert result.returncode == 0, result.stderr
+            dom = chromium(os.path.join(cls.work.name, f"profile-{variant}"), "--dump-dom",
+                           "file://" + page)
+            assert dom.returncode == 0, dom.stderr
+            cls.doms[variant] = dom.stdout
+            if variant == "markup":
+                cls.names = sorted(documents)
+                cls.page = page
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+
+    def test_screenshot(self):
+        screenshot = os.path.join(self.work.name, "page.png")
+        result = chromium(os.path.join(self.work.name, "profile-shot"), "--window-size=1280,1500",
+                          f"--screenshot={screenshot}", "file://" + self.page)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(screenshot, "rb") as file:
+            png = file.read()
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(int.from_bytes(png[16:20], "big"), 1280)
+        self.assertGreater(len(png), 20000, "a blank page")
+        keep = os.environ.get("PENDROX_RECORDS_KEEP")
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+            shutil.copytree(os.path.join(self.work.name, "markup"),
+                            os.path.join(keep, "records"), dirs_exist_ok=True)
+            shutil.copy(self.page, os.path.join(keep, "page.html"))
+            shutil.copy(screenshot, os.path.join(keep, "page.png"))
+
+    def test_every_record_in_the_table(self):
+        page = Elements(self.doms["markup"])
+        records = [name for name in self.names if name != "notes.json"]
+        self.assertEqual(page.tags["tr"], len(records) + 1)
+        for name in records:
+            self.assertIn(name, page.cells)
+        self.assertIn("<li>notes.json: Expecting property name", self.doms["markup"])
+
+    def test_markup_in_a_record_adds_no_element(self):
+        marked, plain = Elements(self.doms["markup"]), Elements(self.doms["plain"])
+        self.assertEqual(marked.tags, plain.tags)
+        self.assertEqual(marked.tags["script"] + marked.tags["img"] + marked.tags["b"], 0)
+        self.assertIn(MARKUP, marked.cells)
+        self.assertIn(MARKUP_NAME, marked.cells)
+        self.assertIn("<b>Fast</b> <img src=x onerror=alert(1)>", marked.svg_texts)
+        self.assertIn("$\\alpha$ & <script>alert(2)</script> CPU...", marked.svg_texts)
+
+    def test_nothing_is_loaded(self):
+        page = Elements(self.doms["markup"])
+        for name, value in page.attributes:
+            self.assertNotEqual(name, "src")
+            if name.endswith("href"):
+                self.assertTrue(value.startswith("#"), value)
+
+
+def main():
+    """The table's tests, or with 'page' the page's; a page test that cannot run exits 77, which
+    CTest reports as skipped."""
+    if sys.argv[1:] == ["page"]:
+        missing = [what for what, found in (
+            ("matplotlib (apt-get install python3-matplotlib)", page_python()),
+            ("Chromium (apt-get install chromium)", os.path.exists(CHROMIUM))) if not found]
+        if missing:
+            print("skipped: the page test needs " + " and ".join(missing))
+            sys.exit(77)
+        tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
+    else:
+        tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case) for case in (
+            RecordAgainstItsRuns, OutOfLine, RecordsTable))
+    result = unittest.TextTestRunner(verbosity=2).run(tests)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
 if __name__ == "__main__":
-    unittest.main()
+    main()

@@ -600,7 +600,7 @@ h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.5em; }
 table { border-collapse: collapse; font-size: 0.85em; }
 th, td { border-bottom: 1px solid #ddd; padding: 0.2em 0.5em; text-align: left;
          vertical-align: top; }
-td.n { text-align: right; font-variant-numeric: tabular-nums; }
+td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 tr.counts td.marks { color: #2a6; }
 tr.marked { color: #777; }
 tr.flagged { color: #222; background: #fde8e4; }
@@ -643,63 +643,108 @@ def picture_rows(records):
                   key=lambda row: (statistics.median(r.figures.number for r in row[1]), row[0]))
 
 
+# The picture's styles: the records that count, out of line, edited, and the others.
+PLOT_STYLES = {
+    "counts": dict(color="#1f5fa8", marker="o", label="counts"),
+    "out": dict(color="#d0312d", marker="D", label="out of line (O)"),
+    "edited": dict(color="#000000", marker="x", label="edited or inconsistent (E)"),
+    "other": dict(color="#9a9a9a", marker="o", label="does not count (U, S, R or M)"),
+}
+PLOT_LABELS_AT_MOST = 40
+
+
+def plot_style(record):
+    if record.problems:
+        return "edited"
+    if record.out_of_line is not None:
+        return "out"
+    return "counts" if record.counts() else "other"
+
+
+def lane(members, top, bottom):
+    """(y, record) for members spread evenly between top and bottom, by their number."""
+    members = sorted(members, key=lambda r: (r.figures.number, r.name))
+    if len(members) == 1:
+        return [((top + bottom) / 2, members[0])]
+    step = (bottom - top) / (len(members) - 1)
+    return [(top + i * step, record) for i, record in enumerate(members)]
+
+
 def draw_picture(records, groups, matplotlib, Figure):
     """The numbers as an SVG element: one row per machine and platform, each record's range a
-    bar and its number a point; the records that count in blue, out of line in red, edited as a
-    black cross, the others grey; a group's median and its limits as lines."""
+    bar and its number a point, the records that count in the upper half of the row and the
+    others set apart below them; a compared group's median and its limits as lines. The axis is
+    logarithmic, so that the limits are equally wide in every row."""
+    from matplotlib.collections import LineCollection
+    from matplotlib.ticker import FuncFormatter, LogLocator, NullLocator
+
     matplotlib.rcParams.update({"text.usetex": False, "svg.fonttype": "none",
                                 "svg.hashsalt": "pendrox-records", "font.size": 9})
     rows = picture_rows(records)
-    figure = Figure(figsize=(10, 1.2 + 0.55 * len(rows)))
+    heights = [min(3.0, max(1.0, 0.2 * len(members))) for _, members in rows]
+    figure = Figure(figsize=(10, 1.4 + 0.5 * sum(heights)))
     axes = figure.add_subplot()
     group_of = {id(record): group for group in groups for record in group.records}
-    styles = {
-        "counts": dict(color="#1f5fa8", marker="o", label="counts"),
-        "out": dict(color="#d0312d", marker="D", label="out of line (O)"),
-        "edited": dict(color="#000000", marker="x", label="edited or inconsistent (E)"),
-        "other": dict(color="#9a9a9a", marker="o", label="does not count (U, S, R or M)"),
-    }
-    points = {style: ([], []) for style in styles}
-    labels = []
-    for y, (_, members) in enumerate(rows):
-        offsets = [0.0] if len(members) == 1 else [
-            -0.3 + 0.6 * i / (len(members) - 1) for i in range(len(members))]
-        for offset, record in zip(offsets, sorted(members, key=lambda r: r.figures.number)):
-            style = ("edited" if record.problems else "out" if record.out_of_line is not None
-                     else "counts" if record.counts() else "other")
-            low, high = record.figures.range
-            axes.plot([low, high], [y + offset] * 2, color=styles[style]["color"], linewidth=2,
-                      alpha=0.35, solid_capstyle="butt")
+    bars = {style: [] for style in PLOT_STYLES}
+    points = {style: ([], []) for style in PLOT_STYLES}
+    labels, centres, top = [], [], 0.0
+    for (_, members), height in zip(rows, heights):
+        counting = [r for r in members if plot_style(r) == "counts"]
+        others = [r for r in members if plot_style(r) != "counts"]
+        placed = lane(counting, top + 0.15 * height, top + 0.45 * height) if counting else []
+        if others:
+            placed += lane(others, top + (0.55 if counting else 0.15) * height,
+                           top + 0.85 * height)
+        for y, record in placed:
+            style = plot_style(record)
+            bars[style].append([(record.figures.range[0], y), (record.figures.range[1], y)])
             points[style][0].append(record.figures.number)
-            points[style][1].append(y + offset)
+            points[style][1].append(y)
             if style in ("edited", "out"):
-                labels.append((record.figures.number, y + offset, record.name))
-        group = next((group_of[id(r)] for r in members if id(r) in group_of), None)
+                labels.append((record.figures.number, y, record.name))
+        group = next((group_of[id(r)] for r in counting if id(r) in group_of), None)
         if group is not None and group.compared:
             for value, line in ((group.median, "-"),
                                 (group.median * (1 - OUT_OF_LINE_PERCENT / 100), ":"),
                                 (group.median * (1 + OUT_OF_LINE_PERCENT / 100), ":")):
-                axes.plot([value * group.factor] * 2, [y - 0.42, y + 0.42], linestyle=line,
-                          color="#1f5fa8", linewidth=1)
+                axes.plot([value * group.factor] * 2, [top + 0.05 * height, top + 0.95 * height],
+                          linestyle=line, color=PLOT_STYLES["counts"]["color"], linewidth=1)
+        centres.append(top + height / 2)
+        top += height
+        axes.axhline(top, color="#d8d8d8", linewidth=0.8)
+    for style, segments in bars.items():
+        if segments:
+            axes.add_collection(LineCollection(segments, colors=PLOT_STYLES[style]["color"],
+                                               linewidths=2.5, alpha=0.35))
     for style, (xs, ys) in points.items():
         if xs:
-            axes.scatter(xs, ys, s=28, zorder=3, **styles[style])
-    for x, y, name in labels:
-        axes.annotate(plot_text(name, 30), (x, y), xytext=(5, 3), textcoords="offset points",
-                      fontsize=7)
-    axes.plot([], [], color="#1f5fa8", linewidth=1,
-              label=f"group median, dotted: \u00b1{OUT_OF_LINE_PERCENT:.0f}%")
-    axes.set_yticks(range(len(rows)))
+            axes.scatter(xs, ys, s=26, zorder=3, **PLOT_STYLES[style])
+    if len(labels) <= PLOT_LABELS_AT_MOST:
+        for x, y, name in labels:
+            axes.annotate(plot_text(name, 30), (x, y), xytext=(6, -3),
+                          textcoords="offset points", fontsize=7)
+    axes.plot([], [], color=PLOT_STYLES["counts"]["color"], linewidth=1,
+              label=f"group median (dotted: \u00b1{OUT_OF_LINE_PERCENT:.0f}%)")
+    axes.set_xscale("log")
+    axes.xaxis.set_major_locator(LogLocator(subs=(1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8)))
+    axes.xaxis.set_minor_locator(NullLocator())
+    axes.xaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:g}"))
+    lows = [r.figures.range[0] for r in records if r.figures.range[0] > 0]
+    highs = [r.figures.range[1] for r in records]
+    axes.set_xlim(min(lows, default=1) / 1.06, max(max(highs) * 1.06, 2))
+    axes.set_yticks(centres)
     axes.set_yticklabels([plot_text(title) for title, _ in rows])
-    axes.set_ylim(len(rows) - 0.5, -0.5)
-    axes.set_xlabel("pendrox number (bar: range over the runs, point: the median run's number)")
+    axes.tick_params(axis="y", length=0)
+    axes.set_ylim(top, 0)
+    axes.set_xlabel("pendrox number, logarithmic (bar: the range over the runs; point: the "
+                    "median run's number)")
     axes.grid(axis="x", color="#e4e4e4")
-    axes.legend(loc="upper center", bbox_to_anchor=(0.5, -0.9 / figure.get_figheight() - 0.02),
-                ncol=3, fontsize=8, frameon=False)
-    figure.tight_layout()
+    axes.legend(loc="lower center", bbox_to_anchor=(0.5, 1.0), ncol=3, fontsize=8,
+                frameon=False)
     text = io.StringIO()
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")  # glyphs the font lacks are drawn as boxes
+        figure.tight_layout()
         figure.savefig(text, format="svg", metadata={"Date": None}, bbox_inches="tight")
     svg = text.getvalue()
     return svg[svg.index("<svg"):]
@@ -740,7 +785,7 @@ def page(folder, records, left_out, groups, svg):
         f"<style>{PAGE_STYLE}</style></head><body>",
         f"<h1>pendrox records in {escape(printable(folder))}</h1>",
         f"<p>{len(records)} records, {sum(r.counts() for r in records)} of which count; "
-        f"{len(left_out)} files left out. Every figure shown is what a record's runs give "
+        f"{len(left_out)} file{'' if len(left_out) == 1 else 's'} left out. Every figure shown is what a record's runs give "
         "(pendrox prints whole seconds times 12 on Linux, 13 on Windows: a run of w seconds "
         "prints floor(w) or floor(w) + 1 times the factor; the number is that of the median run,"
         " the upper one at .5).</p>",
