@@ -8,8 +8,10 @@ usage: pendrox_records_test.py          the table and the checks (standard libra
 Set PENDROX_RECORDS_KEEP=FOLDER to keep the page test's sample records, page and screenshot.
 """
 import collections
+import contextlib
 import copy
 import html.parser
+import io
 import json
 import math
 import os
@@ -79,14 +81,14 @@ def make_record(walls, cpus=None, model=RYZEN, os_name="Linux", architecture="x8
 
 
 def edited(record, **changes):
-    """A copy of record with changes: dotted names reach into its objects (build.release_build)
-    and runs[N].field into its runs."""
+    """A copy of record with changes: a double underscore reaches into its objects
+    (build__release_build) and its runs (runs__0__wall_seconds, counted from 0)."""
     record = copy.deepcopy(record)
     for path, value in changes.items():
         target, keys = record, path.split("__")
         for key in keys[:-1]:
             target = target[int(key)] if isinstance(target, list) else target[key]
-        target[keys[-1]] = value
+        target[int(keys[-1]) if isinstance(target, list) else keys[-1]] = value
     return record
 
 
@@ -324,6 +326,29 @@ class RecordAgainstItsRuns(unittest.TestCase):
                 self.assertEqual(record.figures.number, 240)
         self.assertEqual(checked(edited(quiet, processor=None)).model, "unknown")
 
+    def test_every_field_of_any_type_is_read_around(self):
+        # Each field, and each figure of a run, replaced by each kind of JSON value: the field
+        # is named (or the file left out, for the runs) and the table is still made.
+        quiet = steady(20.0)
+        values = [None, True, "20", [], [1, 2], {}, -1, 0, 10**400, 1e300, math.nan]
+        paths = [path.replace(".", "__") for path, _ in pendrox_records.FIELDS] + [
+            "runs__0__wall_seconds", "runs__1__cpu_seconds", "runs__2__numbers", "runs__0"]
+        records = []
+        for path in paths:
+            for value in values:
+                with self.subTest(path=path, value=value):
+                    try:
+                        record = checked(edited(quiet, **{path: value}))
+                    except pendrox_records.NotARecord:
+                        self.assertTrue(path.startswith("runs"))
+                        continue
+                    records.append(record)
+        self.assertGreater(len(records), len(values) * len(pendrox_records.FIELDS) // 2)
+        groups = pendrox_records.compare_groups(records)
+        with contextlib.redirect_stdout(io.StringIO()) as output:
+            pendrox_records.print_report(records, groups)
+        self.assertIn("edited or inconsistent", output.getvalue())
+
     def test_files_that_are_no_record(self):
         quiet = steady(20.0)
         cases = [
@@ -414,7 +439,7 @@ class RecordsTable(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.splitlines()
         self.assertEqual(lines[0].split(), ["file", "OS", "arch", "emulator", "processor", "runs",
-                                            "median", "s", "spread", "%", "verdict", "number"])
+                                            "median", "s", "spread", "%", "number"])
         rows = {}
         order = []
         for line in lines[1:]:
@@ -447,10 +472,10 @@ class RecordsTable(unittest.TestCase):
         output = run_script(self.folder.name).stdout
         self.assertIn("  busy-number.json: pendrox_number: 264, its runs give 852 (median "
                       "70.94 s)\n", output)
-        self.assertIn("  rewritten.json: median_wall_seconds: 22.00, its runs give 70.94;",
+        self.assertIn("  rewritten.json: median_wall_seconds: 22.00, its runs give 70.94\n",
                       output)
-        self.assertIn("; reasons: its runs show 'other programs took the processor', which it "
-                      "does not say\n", output)
+        self.assertIn("  rewritten.json: reasons: its runs show 'other programs took the "
+                      "processor', which it does not say\n", output)
         self.assertIn("  AMD Ryzen 7 5800X 8-Core Processor, Linux x86_64: 4 records, median "
                       "20.64 s, number 252\n", output)
         self.assertIn("  Cortex-A72, Linux aarch64: 1 record, median 97.10 s, number 1164 (not "

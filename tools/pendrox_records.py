@@ -6,14 +6,14 @@ with --html it also writes a page with the table and a picture of the numbers.
 Marks in the first column; a row without marks counts:
   E  edited or inconsistent: a stated figure disagrees with the record's runs, or a field has a
      wrong type (listed below the table)
-  O  out of line: further than OUT_OF_LINE_PERCENT from the median of its group (listed below)
+  O  out of line: more than 10 % from the median of its group (listed below)
   U  not verified against the reference
   S  not steady (unsteady, or a single run, which is not judged)
   R  not a release build
   M  made under an emulator (Wine, a user-mode emulator)
 
 A group is one processor model, OS and architecture; only records without E, U, S, R and M
-enter it, and a group is compared once it has GROUP_MINIMUM of them.
+enter it, and a group is compared once it has three of them.
 
 usage: pendrox_records.py [--html FILE] FOLDER
 """
@@ -53,7 +53,6 @@ CHANCE_TOLERANCE = 0.011
 OUT_OF_LINE_PERCENT = 10.0
 GROUP_MINIMUM = 3
 
-MARKS = "EOUSRM"
 MARK_MEANINGS = ("E edited or inconsistent, O out of line, U not verified, S not steady, "
                  "R not a release build, M made under an emulator")
 
@@ -103,9 +102,14 @@ def json_text(value):
     return printable(json.dumps(value))[:40]
 
 
+# The largest magnitude a number of a record may have: larger ones, infinities and NaN are
+# wrong types (a JSON integer may have any number of digits, a float cannot hold it).
+LARGEST_NUMBER = 2.0**63
+
+
 def is_number(value):
-    return isinstance(value, (int, float)) and not isinstance(value, bool) and math.isfinite(
-        value)
+    return (isinstance(value, (int, float)) and not isinstance(value, bool) and
+            abs(value) <= LARGEST_NUMBER)
 
 
 def has_type(value, kind):
@@ -116,7 +120,7 @@ def has_type(value, kind):
     if kind == "seconds":
         return is_number(value) and value >= 0
     if kind == "integer":
-        return isinstance(value, int) and not isinstance(value, bool)
+        return is_number(value) and isinstance(value, int)
     if kind == "string":
         return isinstance(value, str)
     if kind == "boolean":
@@ -338,7 +342,7 @@ class Record:
                 self.problems.append(("factor", f"{stated}, but pendrox on {self.os} "
                                       f"multiplies by {FACTOR[self.os]}"))
             return FACTOR[self.os]
-        if stated is MISSING or stated <= 0:
+        if stated is MISSING or not 1 <= stated <= 100:
             if stated is not MISSING:
                 self.problems.append(("factor", f"{stated}, not a factor"))
             return FACTOR["Linux"]
@@ -530,13 +534,13 @@ def cell(text, width=40):
 
 def table_rows(records):
     rows = [("", "file", "OS", "arch", "emulator", "processor", "runs", "median s", "spread %",
-             "verdict", "number")]
+             "number")]
     for record in ordered(records):
         figures = record.figures
         rows.append((record.marks(), cell(record.name), cell(record.os, 12),
-                     cell(record.architecture, 12), cell(record.emulator or "-", 24),
-                     cell(record.model), str(len(record.runs)), f"{figures.median:.2f}",
-                     f"{figures.spread:.1f}", cell(record.verdict, 12), str(figures.number)))
+                     cell(record.architecture, 12), cell(record.emulator or "-", 16),
+                     cell(record.model, 34), str(len(record.runs)), f"{figures.median:.2f}",
+                     f"{figures.spread:.1f}", str(figures.number)))
     return rows
 
 
@@ -565,14 +569,15 @@ def group_text(group):
 
 def print_report(records, groups):
     print_table(table_rows(records))
-    print(f"marks: {MARK_MEANINGS}; a row without marks counts")
+    print("\n       ".join(textwrap.wrap(f"marks: {MARK_MEANINGS}; a row without marks counts",
+                                        96)))
     edited = [record for record in ordered(records) if record.problems]
     if edited:
         print()
         print("edited or inconsistent (the table shows what their runs give):")
         for record in edited:
-            problems = "; ".join(f"{path}: {text}" for path, text in record.problems)
-            print(f"  {printable(record.name)}: {printable(problems)}")
+            for path, text in record.problems:
+                print(f"  {printable(record.name)}: {path}: {printable(text)}")
     print()
     if not groups:
         print("no records count: none is consistent, verified, steady, release and native")
