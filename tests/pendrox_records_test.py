@@ -167,9 +167,9 @@ def write_folder(folder, documents):
             file.write(document if isinstance(document, str) else json.dumps(document, indent=2))
 
 
-def run_script(*args, python=sys.executable):
+def run_script(*args, python=sys.executable, cwd=None):
     return subprocess.run([python, SCRIPT, *args], capture_output=True, text=True, check=False,
-                          stdin=subprocess.DEVNULL, timeout=300)
+                          stdin=subprocess.DEVNULL, timeout=300, cwd=cwd)
 
 
 def checked(document, name="r.json"):
@@ -593,10 +593,10 @@ class ReportPage(unittest.TestCase):
                                                          "processor"]["model"].translate(PLAIN)))
                              for name, document in documents.items()}
             folder = os.path.join(cls.work.name, variant)
-            os.mkdir(folder)
-            write_folder(folder, documents)
+            os.makedirs(os.path.join(folder, "records"))
+            write_folder(os.path.join(folder, "records"), documents)
             page = os.path.join(cls.work.name, f"{variant}.html")
-            result = run_script("--html", page, folder, python=cls.python)
+            result = run_script("--html", page, "records", python=cls.python, cwd=folder)
             assert result.returncode == 0, result.stderr
             dom = chromium(os.path.join(cls.work.name, f"profile-{variant}"), "--dump-dom",
                            "file://" + page)
@@ -623,7 +623,7 @@ class ReportPage(unittest.TestCase):
         keep = os.environ.get("PENDROX_RECORDS_KEEP")
         if keep:
             os.makedirs(keep, exist_ok=True)
-            shutil.copytree(os.path.join(self.work.name, "markup"),
+            shutil.copytree(os.path.join(self.work.name, "markup", "records"),
                             os.path.join(keep, "records"), dirs_exist_ok=True)
             shutil.copy(self.page, os.path.join(keep, "page.html"))
             shutil.copy(screenshot, os.path.join(keep, "page.png"))

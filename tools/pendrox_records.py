@@ -600,11 +600,12 @@ def print_report(records, groups):
 # text. Nothing is loaded and no script runs: the page's content security policy forbids both.
 
 PAGE_STYLE = """
-body { font-family: sans-serif; margin: 1.5em; color: #222; max-width: 80em; }
+body { font-family: sans-serif; margin: 1.5em; color: #222; max-width: 120em; }
 h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.5em; }
 table { border-collapse: collapse; font-size: 0.85em; }
 th, td { border-bottom: 1px solid #ddd; padding: 0.2em 0.5em; text-align: left;
          vertical-align: top; }
+.w { white-space: nowrap; } td.v { min-width: 20em; } td.p { min-width: 14em; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 tr.counts td.marks { color: #2a6; }
 tr.marked { color: #777; }
@@ -756,25 +757,31 @@ def draw_picture(records, groups, matplotlib, Figure):
 
 
 def html_rows(records):
-    escape = html.escape
+    """The table's rows; every text from a record escaped. The platform cell breaks before the
+    emulator; an instance other than the verified one follows the verdict."""
+    def text(value):
+        return html.escape(printable(value))
+
     lines = []
     for record in ordered(records):
         figures = record.figures
         kind = ("flagged" if record.problems or record.out_of_line is not None else
                 "counts" if record.counts() else "marked")
-        platform = f"{record.os} {record.architecture}" + (
-            f" under {record.emulator}" if record.emulator is not None else "")
+        platform = f'<span class="w">{text(record.os)} {text(record.architecture)}</span>'
+        if record.emulator is not None:
+            platform += f"<br>under {text(record.emulator)}"
+        verdict = record.verdict + (": " + "; ".join(record.reasons) if record.reasons else "")
+        if record.instance != VERIFIED_INSTANCE:
+            verdict += f" (instance {record.instance or 'unknown'})"
         cells = [
-            ("marks", record.marks() or "\u2713"), ("", record.name), ("", platform),
-            ("", record.model), ("n", str(len(record.runs))), ("n", f"{figures.median:.2f}"),
-            ("n", f"{figures.spread:.1f}"),
-            ("", record.verdict + (": " + "; ".join(record.reasons) if record.reasons else "")),
+            ("marks", text(record.marks() or "\u2713")), ("", text(record.name)), ("", platform),
+            ("p", text(record.model)), ("n", str(len(record.runs))),
+            ("n", f"{figures.median:.2f}"), ("n", f"{figures.spread:.1f}"), ("v", text(verdict)),
             ("n", str(figures.number)), ("n", f"{figures.range[0]} to {figures.range[1]}"),
-            ("", record.instance),
         ]
         lines.append(f'<tr class="{kind}">' + "".join(
-            (f'<td class="{css}">' if css else "<td>") + escape(printable(text)) + "</td>"
-            for css, text in cells) + "</tr>")
+            (f'<td class="{css}">' if css else "<td>") + content + "</td>"
+            for css, content in cells) + "</tr>")
     return "\n".join(lines)
 
 
@@ -788,7 +795,7 @@ def page(folder, records, left_out, groups, svg):
         'style-src \'unsafe-inline\'">',
         f"<title>pendrox records: {escape(printable(folder))}</title>",
         f"<style>{PAGE_STYLE}</style></head><body>",
-        f"<h1>pendrox records in {escape(printable(folder))}</h1>",
+        f"<h1>pendrox records in the folder {escape(printable(folder))}</h1>",
         f"<p>{len(records)} records, {sum(r.counts() for r in records)} of which count; "
         f"{len(left_out)} file{'' if len(left_out) == 1 else 's'} left out. Every figure shown is what a record's runs give "
         "(pendrox prints whole seconds times 12 on Linux, 13 on Windows: a run of w seconds "
@@ -802,7 +809,7 @@ def page(folder, records, left_out, groups, svg):
         "<h2>Records</h2>",
         "<table><thead><tr><th>marks</th><th>file</th><th>platform</th><th>processor</th>"
         "<th>runs</th><th>median s</th><th>spread %</th><th>verdict</th><th>number</th>"
-        "<th>range</th><th>instance</th></tr></thead><tbody>",
+        "<th>range</th></tr></thead><tbody>",
         html_rows(records),
         "</tbody></table>",
     ]
