@@ -523,8 +523,9 @@ class RecordsTable(unittest.TestCase):
 def page_python():
     """A Python that can import matplotlib: this one, or Debian's (python3-matplotlib)."""
     for python in dict.fromkeys((sys.executable, "/usr/bin/python3")):
-        if os.path.exists(python) and subprocess.run(
-                [python, "-c", "import matplotlib"], capture_output=True, check=False).returncode == 0:
+        if os.path.exists(python) and subprocess.run([python, "-c", "import matplotlib"],
+                                                     capture_output=True,
+                                                     check=False).returncode == 0:
             return python
     return None
 
@@ -665,8 +666,8 @@ def main():
             sys.exit(77)
         tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
     else:
-        tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case) for case in (
-            RecordAgainstItsRuns, OutOfLine, RecordsTable))
+        tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
+                                   for case in (RecordAgainstItsRuns, OutOfLine, RecordsTable))
     result = unittest.TextTestRunner(verbosity=2).run(tests)
     sys.exit(0 if result.wasSuccessful() else 1)
 

@@ -470,7 +470,7 @@ def load_records(folder):
         if not name.endswith(".json"):
             continue
         try:
-            with open(os.path.join(folder, name), encoding="utf-8") as file:
+            with open(os.path.join(folder, name), encoding="utf-8-sig") as file:
                 document = json.load(file)
             record = Record(name, document)
         except (OSError, ValueError, RecursionError, NotARecord) as error:
@@ -516,8 +516,8 @@ def compare_groups(records):
         if not group.compared or group.median <= 0:
             continue
         for record in group.records:
-            distance = (record.figures.median - group.median) / group.median * 100
-            if abs(distance) > OUT_OF_LINE_PERCENT:
+            distance = (record.figures.median - group.median) * 100 / group.median
+            if abs(distance) > OUT_OF_LINE_PERCENT + 1e-9:  # exactly on the limit is in line
                 record.out_of_line = distance
     return groups
 
@@ -797,7 +797,8 @@ def page(folder, records, left_out, groups, svg):
         f"<style>{PAGE_STYLE}</style></head><body>",
         f"<h1>pendrox records in the folder {escape(printable(folder))}</h1>",
         f"<p>{len(records)} records, {sum(r.counts() for r in records)} of which count; "
-        f"{len(left_out)} file{'' if len(left_out) == 1 else 's'} left out. Every figure shown is what a record's runs give "
+        f"{len(left_out)} file{'' if len(left_out) == 1 else 's'} left out. Every figure shown "
+        "is what a record's runs give "
         "(pendrox prints whole seconds times 12 on Linux, 13 on Windows: a run of w seconds "
         "prints floor(w) or floor(w) + 1 times the factor; the number is that of the median run,"
         " the upper one at .5).</p>",
@@ -842,6 +843,10 @@ def page(folder, records, left_out, groups, svg):
 
 
 def main(argv):
+    # Text from records reaches the terminal whatever its encoding: what it cannot show is
+    # replaced.
+    for stream in (sys.stdout, sys.stderr):
+        stream.reconfigure(errors="replace")
     parser = argparse.ArgumentParser(
         prog="pendrox_records.py", description="The organisers' table over a folder of "
         "pendrox-trace records; --html FILE also writes it as a page with a picture.")
@@ -860,7 +865,12 @@ def main(argv):
     if not os.path.isdir(arguments.folder):
         print(f"pendrox_records.py: no folder '{printable(arguments.folder)}'", file=sys.stderr)
         return 1
-    records, left_out = load_records(arguments.folder)
+    try:
+        records, left_out = load_records(arguments.folder)
+    except OSError as error:
+        print(f"pendrox_records.py: cannot read the folder '{printable(arguments.folder)}' "
+              f"({printable(error.strerror or error)})", file=sys.stderr)
+        return 1
     if not records:
         print(f"pendrox_records.py: no records in '{printable(arguments.folder)}'",
               file=sys.stderr)
@@ -883,4 +893,8 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    try:
+        sys.exit(main(sys.argv))
+    except BrokenPipeError:  # the reader of the table went away (| head): end quietly
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        sys.exit(1)
