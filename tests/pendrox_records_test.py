@@ -1,82 +1,676 @@
 #!/usr/bin/env python3
-"""The organisers' table over a folder of pendrox-trace records."""
+"""The organisers' table over a folder of pendrox-trace records (tools/pendrox_records.py): the
+check of a record against its own runs, the groups and the out-of-line rule, the table, and the
+page in headless Chromium.
+
+usage: pendrox_records_test.py          the table and the checks (standard library only)
+       pendrox_records_test.py page     the page: needs matplotlib and Chromium, else exits 77
+Set PENDROX_RECORDS_KEEP=FOLDER to keep the page test's sample records, page and screenshot.
+"""
+import collections
+import contextlib
+import copy
+import html.parser
+import io
 import json
+import math
 import os
+import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 import unittest
 
-SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
-                      "pendrox_records.py")
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools")
+SCRIPT = os.path.join(TOOLS, "pendrox_records.py")
+sys.path.insert(0, TOOLS)
+import pendrox_records  # noqa: E402  (the script under test, from tools/)
+
+XEON = "Intel(R) Xeon(R) Processor"
+RYZEN = "AMD Ryzen 7 5800X 8-Core Processor"
+I7 = "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz"
+MARKUP = '<b>Fast</b> <img src=x onerror=alert(1)> $\\alpha$ & <script>alert(2)</script> CPU'
+BUSY_REASON = "other programs took the processor (wall-clock time above CPU time in runs 1, 2, 3)"
+NOT_RELEASE = "not a release build (make release): its number does not count"
 
 
-def record(model, median, number, verified=True, verdict="steady", release=True, runs=3):
-    return {
+def make_record(walls, cpus=None, model=RYZEN, os_name="Linux", architecture="x86_64",
+                emulator=None, verified=True, release=True, reasons=(), **changes):
+    """A record as pendrox-trace writes it for runs of these wall-clock (and CPU) seconds, by the
+    whole-second clock; the reasons are given, the verdict follows from them. changes replace
+    top-level fields afterwards, as an edit would."""
+    cpus = list(cpus) if cpus is not None else [wall - 0.01 for wall in walls]
+    factor = 13 if os_name == "Windows" else 12
+    median = statistics.median(walls)
+
+    def spread(values):
+        return (max(values) - min(values)) / statistics.median(values) * 100
+
+    def numbers(wall):
+        low = math.floor(wall)
+        if wall == low:
+            return [{"number": low * factor, "chance": 1.0}]
+        return [{"number": low * factor, "chance": 1 - (wall - low)},
+                {"number": (low + 1) * factor, "chance": wall - low}]
+
+    reasons = list(reasons)
+    record = {
         "program": "pendrox-trace", "version": "1.0.0",
-        "build": {"release_build": release},
+        "build": {"commit": "3f2a9c1", "compiler": "GNU 12.2.0", "flags": "-O2 -DNDEBUG",
+                  "build_type": "Release", "release_build": release},
+        "platform": {"os": os_name, "architecture": architecture, "emulator": emulator},
         "processor": {"model": model, "logical_processors": 8, "hypervisor": False},
-        "runs": [{"wall_seconds": median, "cpu_seconds": median}] * runs,
-        "median_wall_seconds": median, "spread_percent": 1.5, "verdict": verdict,
-        "reasons": [] if verdict == "steady" else ["other programs took the processor"],
-        "pendrox_number": number, "verified": verified, "fingerprint": 992274595,
+        "date": "2026-12-16T09:20:49Z", "instance": "benchmarkinput.ttp",
+        "reference": "Microsoft C runtime" if os_name == "Windows" else "glibc",
+        "factor": factor, "runs_requested": len(walls),
+        "runs": [{"wall_seconds": wall, "cpu_seconds": cpu, "process_id": 4711,
+                  "numbers": numbers(wall)} for wall, cpu in zip(walls, cpus)],
+        "median_wall_seconds": median, "fastest_wall_seconds": min(walls),
+        "slowest_wall_seconds": max(walls), "spread_percent": spread(walls),
+        "cpu_spread_percent": spread(cpus),
+        "verdict": "unsteady" if reasons else "not judged" if len(walls) == 1 else "steady",
+        "reasons": reasons, "pendrox_number": math.floor(median + 0.5) * factor,
+        "expected_pendrox_number": median * factor,
+        "pendrox_number_range": [math.floor(min(walls)) * factor,
+                                 math.ceil(max(walls)) * factor],
+        "verified": verified, "fingerprint": 31566 if os_name == "Windows" else 992274595,
+    }
+    record.update(changes)
+    return record
+
+
+def edited(record, **changes):
+    """A copy of record with changes: a double underscore reaches into its objects
+    (build__release_build) and its runs (runs__0__wall_seconds, counted from 0)."""
+    record = copy.deepcopy(record)
+    for path, value in changes.items():
+        target, keys = record, path.split("__")
+        for key in keys[:-1]:
+            target = target[int(key)] if isinstance(target, list) else target[key]
+        target[int(keys[-1]) if isinstance(target, list) else keys[-1]] = value
+    return record
+
+
+def steady(median, **fields):
+    """A steady record of three runs around median seconds (spread 2 %)."""
+    return make_record([median, median * 0.99, median * 1.01], **fields)
+
+
+BUSY_RUNS = dict(walls=[69.12, 70.94, 82.95], cpus=[22.3, 22.5, 22.4], reasons=[BUSY_REASON])
+
+
+def readme_records():
+    """The four records measured on the project's machine (README, For organisers): their
+    wall-clock seconds as measured; CPU seconds as README gives them, else 0.01 s below."""
+    return {
+        "quiet.json": make_record(
+            [29.11, 24.75, 24.67, 26.72, 27.37], model=XEON,
+            reasons=["the processor's speed changed between runs (CPU seconds spread by 16.6%)",
+                     "the first run was slower than the others (warm-up: 29.11 s against a "
+                     "median of 25.74 s)"]),
+        "linux3.json": make_record(
+            [31.79, 26.58, 26.44], model=XEON,
+            reasons=["the processor's speed changed between runs (CPU seconds spread by 20.2%)",
+                     "the first run was slower than the others (warm-up: 31.79 s against a "
+                     "median of 26.51 s)"]),
+        "busy.json": make_record(
+            [40.84, 40.84, 40.64, 41.45, 39.55], cpus=[26.9, 27.0, 26.5, 27.4, 26.6], model=XEON,
+            reasons=["other programs took the processor (wall-clock time above CPU time in runs "
+                     "1, 2, 3, 4, 5)"]),
+        "windows3.json": make_record(
+            [25.80, 23.83, 22.91], model=XEON, os_name="Windows", emulator="Wine 8.0",
+            release=False,
+            reasons=["the processor's speed changed between runs (CPU seconds spread by 12.1%)",
+                     "the first run was slower than the others (warm-up: 25.80 s against a "
+                     "median of 23.37 s)", NOT_RELEASE,
+                     "run under an emulator (Wine 8.0): its number does not count"]),
     }
 
 
-def run_script(*args):
-    return subprocess.run([sys.executable, SCRIPT, *args], capture_output=True, text=True,
-                          check=False)
+def hand_made_records():
+    """A dozen records as organisers might receive them, and one broken file: a machine group
+    with one record out of line, an ARM board, an emulated and an unverified run, a changed
+    number, a record rewritten whole, a wrong type and markup in a processor name."""
+    busy = make_record(**BUSY_RUNS)
+    return {
+        "ryzen-anna.json": make_record([20.61, 20.32, 20.45]),
+        "ryzen-ben.json": make_record([20.12, 20.25, 20.05]),
+        "ryzen-chen.json": make_record([20.83, 20.71, 20.95]),
+        "ryzen-dara.json": make_record([23.95, 23.71, 24.02]),
+        "ryzen-anna-windows.json": make_record([19.42, 19.20, 19.37], os_name="Windows"),
+        "i7-emil.json": make_record([24.31, 24.12, 24.46], model=I7),
+        "i7-fay.json": make_record([24.72, 24.55, 24.60], model=I7, verified=False),
+        "pi-gus.json": make_record([97.4, 96.8, 97.1], model="Cortex-A72",
+                                   architecture="aarch64"),
+        "ryzen-anna-arm.json": make_record(
+            [151.2, 150.4, 150.9], model="AMD Ryzen 7 5800X 8-Core Processor",
+            architecture="aarch64", emulator="user-mode emulator (x86_64 processor)",
+            reasons=["run under an emulator (user-mode emulator (x86_64 processor)): its "
+                     "number does not count"]),
+        "busy-number.json": edited(busy, pendrox_number=264),
+        "rewritten.json": edited(busy, median_wall_seconds=22.0, fastest_wall_seconds=21.9,
+                                 slowest_wall_seconds=22.1, spread_percent=0.9,
+                                 cpu_spread_percent=0.9, verdict="steady", reasons=[],
+                                 pendrox_number=264, expected_pendrox_number=264.0,
+                                 pendrox_number_range=[252, 276]),
+        "null-median.json": edited(make_record([21.30, 21.12, 21.41], model=I7),
+                                   median_wall_seconds=None),
+        "markup.json": make_record([18.50, 18.42, 18.61], model=MARKUP),
+        "notes.json": "{ not json",
+    }
+
+
+def write_folder(folder, documents):
+    for name, document in documents.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as file:
+            file.write(document if isinstance(document, str) else json.dumps(document, indent=2))
+
+
+def run_script(*args, python=sys.executable, cwd=None):
+    return subprocess.run([python, SCRIPT, *args], capture_output=True, text=True, check=False,
+                          stdin=subprocess.DEVNULL, timeout=300, cwd=cwd)
+
+
+def checked(document, name="r.json"):
+    return pendrox_records.Record(name, document)
+
+
+def problem_fields(document):
+    return sorted(path for path, _ in checked(document).problems)
+
+
+class RecordAgainstItsRuns(unittest.TestCase):
+    """Each stated figure against the one its runs give, by the whole-second clock."""
+
+    def test_figures_by_the_whole_second_clock(self):
+        # (runs, factor's OS, median, number, range): the number is that of the median run, the
+        # upper one at .5; the range runs from the fastest run's lower number to the slowest
+        # run's upper one.
+        cases = [
+            ([22.4, 22.5, 22.6], "Linux", 22.5, 276, [264, 276]),
+            ([22.49, 22.3, 22.6], "Linux", 22.49, 264, [264, 276]),
+            ([24.0, 24.0, 24.0], "Linux", 24.0, 288, [288, 288]),
+            ([23.0, 24.0], "Linux", 23.5, 288, [276, 288]),
+            ([23.83, 24.2, 23.1], "Windows", 23.83, 312, [299, 325]),
+            ([26.58], "Linux", 26.58, 324, [312, 324]),
+        ]
+        for walls, os_name, median, number, number_range in cases:
+            with self.subTest(walls=walls, os=os_name):
+                record = checked(make_record(walls, os_name=os_name))
+                self.assertEqual(record.problems, [])
+                self.assertAlmostEqual(record.figures.median, median)
+                self.assertEqual(record.figures.number, number)
+                self.assertEqual(record.figures.range, number_range)
+
+    def test_run_numbers_and_their_chances(self):
+        self.assertEqual(pendrox_records.run_numbers(22.25, 12), {264: 0.75, 276: 0.25})
+        self.assertEqual(pendrox_records.run_numbers(24.0, 13), {312: 1.0})
+
+    def test_stated_figures_that_disagree(self):
+        busy = make_record(**BUSY_RUNS)
+        quiet = steady(20.0)
+        cases = [
+            ("consistent busy record", busy, []),
+            ("consistent steady record", quiet, []),
+            ("a changed number", edited(busy, pendrox_number=264), ["pendrox_number"]),
+            ("a number one step off", edited(quiet, pendrox_number=252), ["pendrox_number"]),
+            ("a rewritten median", edited(busy, median_wall_seconds=22.0),
+             ["median_wall_seconds"]),
+            ("rewritten whole but for the runs", hand_made_records()["rewritten.json"],
+             ["expected_pendrox_number", "fastest_wall_seconds",
+              "median_wall_seconds", "pendrox_number", "pendrox_number_range", "reasons",
+              "slowest_wall_seconds", "spread_percent"]),
+            ("a narrower range", edited(busy, pendrox_number_range=[840, 984]),
+             ["pendrox_number_range"]),
+            ("a smaller spread", edited(quiet, spread_percent=0.5), ["spread_percent"]),
+            ("a smaller CPU spread", edited(busy, cpu_spread_percent=0.5),
+             ["cpu_spread_percent"]),
+            ("an expected number", edited(quiet, expected_pendrox_number=200.0),
+             ["expected_pendrox_number"]),
+            ("a run's chances", edited(quiet, runs__1__numbers=[
+                {"number": 228, "chance": 0.8}, {"number": 240, "chance": 0.2}]),
+             ["runs[2].numbers"]),
+            ("a run without numbers", edited(quiet, runs__0__numbers="many"),
+             ["runs[1].numbers"]),
+            ("a slower run, figures left", edited(quiet, runs__2__wall_seconds=20.3),
+             ["runs[3].numbers", "slowest_wall_seconds", "spread_percent"]),
+            ("the factor of the other OS", edited(quiet, factor=13), ["factor"]),
+            ("fewer runs than requested, verified", edited(quiet, runs_requested=5),
+             ["runs_requested"]),
+            ("fewer runs than requested, unverified",
+             edited(quiet, runs_requested=5, verified=False), []),
+            ("verified on another instance", edited(quiet, instance="dense100.ttp"),
+             ["instance"]),
+            ("verified against the other reference", edited(quiet, reference="Microsoft C "
+                                                            "runtime"), ["reference"]),
+        ]
+        for description, document, fields in cases:
+            with self.subTest(description):
+                self.assertEqual(problem_fields(document), fields)
+
+    def test_figures_rounded_to_hundredths_pass(self):
+        # Runs of 22.4996, 22.8049 and 22.2051 s written to hundredths: the median reads 22.50,
+        # whose number would be 276, but the record's 264 is right for 22.4996.
+        walls = [22.4996, 22.8049, 22.2051]
+        cpus = [22.4, 22.5, 22.45]
+        exact = make_record(walls, cpus)
+        rounded = make_record([round(wall, 2) for wall in walls], cpus)
+        for key in ("spread_percent", "cpu_spread_percent", "expected_pendrox_number",
+                    "pendrox_number", "pendrox_number_range"):
+            rounded[key] = exact[key]
+        for run, exact_run in zip(rounded["runs"], exact["runs"]):
+            run["numbers"] = [dict(entry, chance=round(entry["chance"], 2))
+                              for entry in exact_run["numbers"]]
+        self.assertEqual(rounded["pendrox_number"], 264)
+        self.assertEqual(problem_fields(rounded), [])
+
+    def test_reasons_and_verdict(self):
+        busy = make_record(**BUSY_RUNS)
+        quiet = steady(20.0)
+        quiet5 = readme_records()["quiet.json"]
+        warm_up = make_record([22.0, 20.0, 20.1], cpus=[20.5, 19.99, 20.09], reasons=[
+            "the first run was slower than the others (warm-up: 22.00 s against a median of "
+            "20.05 s)"])
+        spread = make_record([20.0, 21.5, 20.6], cpus=[20.0, 20.1, 20.05], reasons=[
+            "the wall-clock times spread by 7.3% (steady: at most 5%)"])
+        cases = [
+            ("a busy record made steady", edited(busy, reasons=[], verdict="steady"),
+             ["reasons"]),
+            ("a warm-up dropped", edited(quiet5, reasons=quiet5["reasons"][:1]), ["reasons"]),
+            ("a steady verdict with reasons", edited(busy, verdict="steady"), ["verdict"]),
+            ("a steady record called unsteady", edited(quiet, verdict="unsteady"), ["verdict"]),
+            ("a reason the runs do not show", edited(quiet, verdict="unsteady",
+                                                     reasons=[BUSY_REASON]), ["reasons"]),
+            ("one run judged steady", edited(make_record([20.3]), verdict="steady"),
+             ["verdict"]),
+            ("one run, not judged", make_record([20.3]), []),
+            ("warm-up", warm_up, []),
+            ("warm-up dropped", edited(warm_up, verdict="steady", reasons=[]), ["reasons"]),
+            ("spread", spread, []),
+            ("spread dropped", edited(spread, verdict="steady", reasons=[]), ["reasons"]),
+            ("spread at exactly 5 %", make_record([20.0, 21.0, 20.0],
+                                                  cpus=[20.0, 20.02, 20.0]), []),
+            ("a debug build without its reason", edited(quiet, build=dict(
+                quiet["build"], release_build=False)), ["reasons"]),
+            ("a debug build with it", make_record([20.0, 20.1, 20.2], release=False,
+                                                  reasons=[NOT_RELEASE]), []),
+            ("an emulator without its reason", edited(quiet, platform=dict(
+                quiet["platform"], emulator="Wine 8.0")), ["reasons"]),
+        ]
+        for description, document, fields in cases:
+            with self.subTest(description):
+                self.assertEqual(problem_fields(document), fields)
+
+    def test_wrong_types_are_named_and_read_around(self):
+        quiet = steady(20.0)
+        cases = [
+            ("a null median", edited(quiet, median_wall_seconds=None), ["median_wall_seconds"]),
+            ("processor null", edited(quiet, processor=None), ["processor"]),
+            ("a number as a string", edited(quiet, pendrox_number="240"), ["pendrox_number"]),
+            ("a number as true", edited(quiet, pendrox_number=True), ["pendrox_number"]),
+            ("a range of one", edited(quiet, pendrox_number_range=[228]),
+             ["pendrox_number_range"]),
+            ("release as a string", edited(quiet, build__release_build="yes"),
+             ["build.release_build"]),
+            ("a field missing", {k: v for k, v in quiet.items() if k != "spread_percent"},
+             ["spread_percent"]),
+            ("reasons not strings", edited(quiet, reasons=[1, 2]), ["reasons"]),
+        ]
+        for description, document, fields in cases:
+            with self.subTest(description):
+                record = checked(document)
+                self.assertEqual(sorted(path for path, _ in record.problems), fields)
+                self.assertIn("E", record.marks())
+                self.assertFalse(record.counts())
+                self.assertEqual(record.figures.number, 240)
+        self.assertEqual(checked(edited(quiet, processor=None)).model, "unknown")
+
+    def test_every_field_of_any_type_is_read_around(self):
+        # Each field, and each figure of a run, replaced by each kind of JSON value: the field
+        # is named (or the file left out, for the runs) and the table is still made.
+        quiet = steady(20.0)
+        values = [None, True, "20", [], [1, 2], {}, -1, 0, 10**400, 1e300, math.nan]
+        paths = [path.replace(".", "__") for path, _ in pendrox_records.FIELDS] + [
+            "runs__0__wall_seconds", "runs__1__cpu_seconds", "runs__2__numbers", "runs__0"]
+        records = []
+        for path in paths:
+            for value in values:
+                with self.subTest(path=path, value=value):
+                    try:
+                        record = checked(edited(quiet, **{path: value}))
+                    except pendrox_records.NotARecord:
+                        self.assertTrue(path.startswith("runs"))
+                        continue
+                    records.append(record)
+        self.assertGreater(len(records), len(values) * len(pendrox_records.FIELDS) // 2)
+        groups = pendrox_records.compare_groups(records)
+        with contextlib.redirect_stdout(io.StringIO()) as output:
+            pendrox_records.print_report(records, groups)
+        self.assertIn("edited or inconsistent", output.getvalue())
+
+    def test_files_that_are_no_record(self):
+        quiet = steady(20.0)
+        cases = [
+            ("an array", [quiet], "not a JSON object"),
+            ("another program", edited(quiet, program="other"), '"program"'),
+            ("no runs", edited(quiet, runs=[]), "runs"),
+            ("runs null", edited(quiet, runs=None), "runs"),
+            ("a run as a number", edited(quiet, runs=[20.0]), "run 1"),
+            ("a run without CPU seconds", edited(quiet, runs=[{"wall_seconds": 20.0}]),
+             "run 1: cpu_seconds"),
+            ("a negative time", edited(quiet, runs__2__wall_seconds=-1), "run 3: wall_seconds"),
+            ("an infinite time", edited(quiet, runs__0__wall_seconds=math.inf),
+             "run 1: wall_seconds"),
+        ]
+        for description, document, why in cases:
+            with self.subTest(description):
+                with self.assertRaises(pendrox_records.NotARecord) as raised:
+                    checked(document)
+                self.assertIn(why, str(raised.exception))
+
+
+class OutOfLine(unittest.TestCase):
+    """The groups of the records that count, and the limit."""
+
+    def compare(self, documents):
+        records = [checked(document, f"{index}.json") for index, document in
+                   enumerate(documents)]
+        groups = pendrox_records.compare_groups(records)
+        return records, groups
+
+    def test_who_enters_a_group_and_who_is_out_of_line(self):
+        # (description, records, index of the record in question, whether it is out of line)
+        same = [steady(20.0), steady(20.1), steady(19.9)]
+        cases = [
+            ("too few records", [steady(20.0), steady(30.0)], 1, False),
+            ("three, one far above", same[:2] + [steady(30.0)], 2, True),
+            ("three, one far below", same[:2] + [steady(15.0)], 2, True),
+            ("on the limit", [steady(20.0), steady(20.0), steady(22.0)], 2, False),
+            ("past the limit", [steady(20.0), steady(20.0), steady(22.03)], 2, True),
+            ("unverified, far", same + [steady(30.0, verified=False)], 3, False),
+            ("unsteady, far", same + [edited(make_record(**BUSY_RUNS), model=RYZEN)], 3, False),
+            ("emulated, far", same + [make_record(
+                [40.0, 40.1, 40.2], emulator="Wine 8.0",
+                reasons=["run under an emulator (Wine 8.0): its number does not count"])], 3,
+             False),
+            ("not a release build, far", same + [make_record(
+                [40.0, 40.1, 40.2], release=False, reasons=[NOT_RELEASE])], 3, False),
+            ("edited, far", same + [edited(steady(30.0), pendrox_number=240)], 3, False),
+            ("Windows beside Linux", same + [steady(30.0, os_name="Windows")], 3, False),
+            ("ARM beside x86_64", same + [steady(30.0, architecture="aarch64")], 3, False),
+            ("another model", same + [steady(30.0, model=I7)], 3, False),
+            ("the model spaced apart", same[:2] + [steady(30.0, model=RYZEN.replace(" ", "  "))],
+             2, True),
+        ]
+        for description, documents, index, out in cases:
+            with self.subTest(description):
+                records, _ = self.compare(documents)
+                self.assertEqual(records[index].out_of_line is not None, out)
+                self.assertEqual("O" in records[index].marks(), out)
+                others = [r for i, r in enumerate(records) if i != index]
+                self.assertTrue(all(r.out_of_line is None for r in others))
+
+    def test_groups_and_distance(self):
+        records, groups = self.compare(
+            [steady(20.0), steady(20.4), steady(24.0), steady(30.0, os_name="Windows"),
+             steady(31.0, os_name="Windows")])
+        self.assertEqual([(group.key[1], len(group.records), group.compared) for group in groups],
+                         [("Linux", 3, True), ("Windows", 2, False)])
+        self.assertAlmostEqual(groups[0].median, 20.4)
+        self.assertEqual(groups[0].number, 240)
+        self.assertAlmostEqual(records[2].out_of_line, (24.0 - 20.4) / 20.4 * 100)
+        self.assertIn("17.6% above its group's median of 20.40 s (number 288 against 240; "
+                      "limit 10%)", pendrox_records.out_of_line_text(records[2], groups[0]))
 
 
 class RecordsTable(unittest.TestCase):
+    """The script on a folder: the table, the lists below it, its errors."""
+
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
-        records = {
-            "carol.json": record("Ryzen 7 5800X", 20.40, 240),
-            "alice.json": record("Core i7-8700", 24.10, 288),
-            "bob.json": record("Core i7-8700", 26.60, 312, verdict="unsteady"),
-            "dave.json": record("Core i7-8700", 23.00, 276, verified=False, release=False),
-        }
-        for name, contents in records.items():
-            with open(os.path.join(self.folder.name, name), "w", encoding="utf-8") as file:
-                json.dump(contents, file)
-        with open(os.path.join(self.folder.name, "notes.json"), "w", encoding="utf-8") as file:
-            file.write("{ not json")
+        write_folder(self.folder.name, {**readme_records(), **hand_made_records()})
 
     def tearDown(self):
         self.folder.cleanup()
 
-    def test_rows_sorted_by_number_with_marks(self):
+    def test_rows_by_platform_and_number_with_marks(self):
         result = run_script(self.folder.name)
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.splitlines()
-        self.assertEqual(lines[0].split(), ["file", "processor", "runs", "median", "s", "spread",
-                                            "%", "verdict", "verified", "number"])
-        rows = [line.split() for line in lines[1:5]]
-        self.assertEqual([row[-1] for row in rows], ["240", "276", "288", "312"])
-        self.assertEqual(rows[0][0], "carol.json")
-        self.assertEqual(rows[1][:2], ["UR", "dave.json"])
-        self.assertEqual(rows[1][-2:], ["no", "276"])
-        self.assertEqual(rows[2][0], "alice.json")
-        self.assertEqual(rows[3][:2], ["S", "bob.json"])
-        self.assertIn("unsteady", rows[3])
-        self.assertIn("notes.json: not a pendrox-trace record", result.stderr)
+        self.assertEqual(lines[0].split(), ["file", "OS", "arch", "emulator", "processor", "runs",
+                                            "median", "s", "spread", "%", "number"])
+        rows = {}
+        order = []
+        for line in lines[1:]:
+            if line.startswith("marks:"):
+                break
+            words = line.split()
+            name = next(word for word in words if word.endswith(".json"))
+            order.append(name)
+            rows[name] = (words[0] if words[0] != name else "", words[-1])
+        self.assertEqual(len(rows), 17)
+        expected = {
+            "ryzen-anna.json": ("", "240"), "ryzen-ben.json": ("", "240"),
+            "ryzen-chen.json": ("", "252"), "ryzen-dara.json": ("O", "288"),
+            "ryzen-anna-windows.json": ("", "247"), "i7-emil.json": ("", "288"),
+            "i7-fay.json": ("U", "300"), "pi-gus.json": ("", "1164"),
+            "ryzen-anna-arm.json": ("SM", "1812"), "busy-number.json": ("ES", "852"),
+            "rewritten.json": ("E", "852"), "null-median.json": ("E", "252"),
+            "markup.json": ("", "228"), "quiet.json": ("S", "324"),
+            "linux3.json": ("S", "324"), "busy.json": ("S", "492"),
+            "windows3.json": ("SRM", "312"),
+        }
+        self.assertEqual(rows, expected)
+        self.assertEqual(order[:3], ["pi-gus.json", "ryzen-anna-arm.json", "markup.json"])
+        self.assertEqual(order[-2:], ["ryzen-anna-windows.json", "windows3.json"])
+        self.assertIn("notes.json: not a pendrox-trace record, left out", result.stderr)
+        self.assertIn("null-median.json: median_wall_seconds: null, not a number of seconds "
+                      "(read without it, marked E)", result.stderr)
 
-    def test_spread_of_the_medians_of_one_processor_model(self):
-        result = run_script(self.folder.name)
-        self.assertIn("medians of one processor model:\n"
-                      "  Core i7-8700: 3 records, 23.00 to 26.60 s, spread 14.9%\n",
-                      result.stdout)
-        self.assertNotIn("Ryzen 7 5800X: ", result.stdout)
+    def test_lists_below_the_table(self):
+        output = run_script(self.folder.name).stdout
+        self.assertIn("  busy-number.json: pendrox_number: 264, its runs give 852 (median "
+                      "70.94 s)\n", output)
+        self.assertIn("  rewritten.json: median_wall_seconds: 22.00, its runs give 70.94\n",
+                      output)
+        self.assertIn("  rewritten.json: reasons: its runs show 'other programs took the "
+                      "processor', which it does not say\n", output)
+        self.assertIn("  AMD Ryzen 7 5800X 8-Core Processor, Linux x86_64: 4 records, median "
+                      "20.64 s, number 252\n", output)
+        self.assertIn("  Cortex-A72, Linux aarch64: 1 record, median 97.10 s, number 1164 (not "
+                      "compared: 3 needed)\n", output)
+        self.assertIn("out of line (more than 10% from the median of its group):\n"
+                      "  ryzen-dara.json: 23.95 s, 16.0% above its group's median of 20.64 s "
+                      "(number 288 against 252; limit 10%)\n", output)
+
+    def test_text_from_a_record_cannot_move_the_terminal(self):
+        write_folder(self.folder.name, {"escape.json": steady(20.0, model="Evil\x1b[2J\nCPU")})
+        output = run_script(self.folder.name).stdout
+        self.assertNotIn("\x1b", output)
+        self.assertIn("Evil\N{REPLACEMENT CHARACTER}[2J CPU", output)
 
     def test_errors(self):
-        self.assertEqual(run_script().returncode, 2)
+        usage = run_script()
+        self.assertEqual(usage.returncode, 2)
+        self.assertIn("usage: pendrox_records.py [-h] [--html FILE] FOLDER", usage.stderr)
         missing = run_script(os.path.join(self.folder.name, "missing"))
-        self.assertEqual(missing.returncode, 1)
-        self.assertIn("no folder", missing.stderr)
+        self.assertEqual((missing.returncode, missing.stderr.strip()), (
+            1, f"pendrox_records.py: no folder '{os.path.join(self.folder.name, 'missing')}'"))
         with tempfile.TemporaryDirectory() as empty:
+            write_folder(empty, {"notes.json": "[]"})
+            result = run_script("--html", os.path.join(empty, "page.html"), empty)
+            if result.returncode != 2:  # with matplotlib: no page for no records
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(f"no records in '{empty}'", result.stderr)
+                self.assertFalse(os.path.exists(os.path.join(empty, "page.html")))
             self.assertEqual(run_script(empty).returncode, 1)
+
+    def test_page_without_matplotlib(self):
+        # The script run with matplotlib hidden from the import system.
+        hide = ("import runpy, sys; sys.modules['matplotlib'] = None; sys.argv = sys.argv[1:]; "
+                "runpy.run_path(sys.argv[0], run_name='__main__')")
+        page = os.path.join(self.folder.name, "page.html")
+        result = subprocess.run([sys.executable, "-c", hide, SCRIPT, "--html", page,
+                                 self.folder.name], capture_output=True, text=True, check=False)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("cannot import: install it (on Debian: apt-get install "
+                      "python3-matplotlib", result.stderr)
+        self.assertEqual(result.stdout, "")
+        self.assertFalse(os.path.exists(page))
+
+
+def page_python():
+    """A Python that can import matplotlib: this one, or Debian's (python3-matplotlib)."""
+    for python in dict.fromkeys((sys.executable, "/usr/bin/python3")):
+        if os.path.exists(python) and subprocess.run([python, "-c", "import matplotlib"],
+                                                     capture_output=True,
+                                                     check=False).returncode == 0:
+            return python
+    return None
+
+
+CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
+
+
+def chromium(profile, *arguments):
+    """Headless Chromium with a fresh profile and nothing that reaches the network."""
+    return subprocess.run(
+        [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+         "--no-first-run", "--disable-background-networking", "--disable-component-update",
+         "--disable-sync", f"--user-data-dir={profile}", *arguments],
+        capture_output=True, text=True, check=False, stdin=subprocess.DEVNULL, timeout=180)
+
+
+class Elements(html.parser.HTMLParser):
+    """The elements of a document by tag, their attributes, and the text of its table cells and
+    of its SVG text elements."""
+
+    def __init__(self, document):
+        super().__init__()
+        self.tags = collections.Counter()
+        self.attributes = []
+        self.cells, self.svg_texts = [], []
+        self.open = None
+        self.feed(document)
+
+    def handle_starttag(self, tag, attributes):
+        self.tags[tag] += 1
+        self.attributes += attributes
+        if tag in ("td", "text"):
+            self.open = (tag, [])
+
+    def handle_endtag(self, tag):
+        if self.open and tag == self.open[0]:
+            (self.cells if tag == "td" else self.svg_texts).append("".join(self.open[1]))
+            self.open = None
+
+    def handle_data(self, data):
+        if self.open:
+            self.open[1].append(data)
+
+
+# The same sample without markup: every character that markup needs replaced by a harmless one,
+# so that texts keep their length, their wrapping and their place in the picture.
+PLAIN = str.maketrans("<>&$\\/", "()+S||")
+MARKUP_NAME = "<img src=x onerror=alert(3)>.json"
+
+
+class ReportPage(unittest.TestCase):
+    """The page over the sample records, opened in headless Chromium."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        cls.python = page_python()
+        cls.names = []
+        cls.doms = {}
+        for variant in ("markup", "plain"):
+            documents = {**readme_records(), **hand_made_records(),
+                         MARKUP_NAME: make_record([19.52, 19.60, 19.41], model=I7)}
+            if variant == "plain":
+                documents = {name.translate(PLAIN): (document if isinstance(document, str) else
+                                                     edited(document, processor__model=document[
+                                                         "processor"]["model"].translate(PLAIN)))
+                             for name, document in documents.items()}
+            folder = os.path.join(cls.work.name, variant)
+            os.makedirs(os.path.join(folder, "records"))
+            write_folder(os.path.join(folder, "records"), documents)
+            page = os.path.join(cls.work.name, f"{variant}.html")
+            result = run_script("--html", page, "records", python=cls.python, cwd=folder)
+            assert result.returncode == 0, result.stderr
+            dom = chromium(os.path.join(cls.work.name, f"profile-{variant}"), "--dump-dom",
+                           "file://" + page)
+            assert dom.returncode == 0, dom.stderr
+            cls.doms[variant] = dom.stdout
+            if variant == "markup":
+                cls.names = sorted(documents)
+                cls.page = page
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+
+    def test_screenshot(self):
+        screenshot = os.path.join(self.work.name, "page.png")
+        result = chromium(os.path.join(self.work.name, "profile-shot"), "--window-size=1280,1500",
+                          f"--screenshot={screenshot}", "file://" + self.page)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(screenshot, "rb") as file:
+            png = file.read()
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(int.from_bytes(png[16:20], "big"), 1280)
+        self.assertGreater(len(png), 20000, "a blank page")
+        keep = os.environ.get("PENDROX_RECORDS_KEEP")
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+            shutil.copytree(os.path.join(self.work.name, "markup", "records"),
+                            os.path.join(keep, "records"), dirs_exist_ok=True)
+            shutil.copy(self.page, os.path.join(keep, "page.html"))
+            shutil.copy(screenshot, os.path.join(keep, "page.png"))
+
+    def test_every_record_in_the_table(self):
+        page = Elements(self.doms["markup"])
+        records = [name for name in self.names if name != "notes.json"]
+        self.assertEqual(page.tags["tr"], len(records) + 1)
+        for name in records:
+            self.assertIn(name, page.cells)
+        self.assertIn("<li>notes.json: Expecting property name", self.doms["markup"])
+
+    def test_markup_in_a_record_adds_no_element(self):
+        marked, plain = Elements(self.doms["markup"]), Elements(self.doms["plain"])
+        self.assertEqual(marked.tags, plain.tags)
+        self.assertEqual(marked.tags["script"] + marked.tags["img"] + marked.tags["b"], 0)
+        self.assertIn(MARKUP, marked.cells)
+        self.assertIn(MARKUP_NAME, marked.cells)
+        self.assertIn("<b>Fast</b> <img src=x onerror=alert(1)>", marked.svg_texts)
+        self.assertIn("$\\alpha$ & <script>alert(2)</script> CPU...", marked.svg_texts)
+
+    def test_nothing_is_loaded(self):
+        page = Elements(self.doms["markup"])
+        for name, value in page.attributes:
+            self.assertNotEqual(name, "src")
+            if name.endswith("href"):
+                self.assertTrue(value.startswith("#"), value)
+
+
+def main():
+    """The table's tests, or with 'page' the page's; a page test that cannot run exits 77, which
+    CTest reports as skipped."""
+    if sys.argv[1:] == ["page"]:
+        missing = [what for what, found in (
+            ("matplotlib (apt-get install python3-matplotlib)", page_python()),
+            ("Chromium (apt-get install chromium)", os.path.exists(CHROMIUM))) if not found]
+        if missing:
+            print("skipped: the page test needs " + " and ".join(missing))
+            sys.exit(77)
+        tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
+    else:
+        tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
+                                   for case in (RecordAgainstItsRuns, OutOfLine, RecordsTable))
+    result = unittest.TextTestRunner(verbosity=2).run(tests)
+    sys.exit(0 if result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

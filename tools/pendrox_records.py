@@ -1,104 +1,900 @@
 #!/usr/bin/env python3
-"""Reads the records that pendrox-trace --record wrote (one JSON file per contestant) in a folder
-and prints one table, sorted by the number pendrox would report for the median run; then, for each
-processor model with several records, how far their medians spread.
+"""Reads the records that pendrox-trace --record wrote (one JSON file per contestant) in a folder,
+checks each against its own runs, compares the records of one machine, and prints one table;
+with --html it also writes a page with the table and a picture of the numbers.
 
-A mark in the first column: U for a record whose work was not verified against the reference,
-S for an unsteady one, R for one not made by a release build (its number does not count).
+Marks in the first column; a row without marks counts:
+  E  edited or inconsistent: a stated figure disagrees with the record's runs, or a field has a
+     wrong type (listed below the table)
+  O  out of line: more than 10 % from the median of its group (listed below)
+  U  not verified against the reference
+  S  not steady (unsteady, or a single run, which is not judged)
+  R  not a release build
+  M  made under an emulator (Wine, a user-mode emulator)
 
-usage: pendrox_records.py FOLDER
+A group is one processor model, OS and architecture; only records without E, U, S, R and M
+enter it, and a group is compared once it has three of them.
+
+usage: pendrox_records.py [--html FILE] FOLDER
 """
+import argparse
+import html
+import io
 import json
+import math
 import os
 import statistics
 import sys
+import textwrap
+import warnings
+
+# The factor pendrox multiplies its seconds by, and the C library whose rand() the reference
+# trace was recorded with, for each OS.
+FACTOR = {"Linux": 12, "Windows": 13}
+REFERENCE = {"Linux": "glibc", "Windows": "Microsoft C runtime"}
+VERIFIED_INSTANCE = "benchmarkinput.ttp"
+
+# pendrox-trace's own limits: runs spread by at most 5 % are steady, and a run whose wall-clock
+# time exceeds its CPU time by more than 10 % was slowed by other programs.
+STEADY_SPREAD_PERCENT = 5.0
+BUSY_RATIO = 1.1
+
+# A record may state its seconds rounded to hundredths: a stated figure may then differ from
+# the one its runs give by half a hundredth for the runs and half for the figure itself.
+ROUNDING_SECONDS = 0.005
+SECONDS_TOLERANCE = 2 * ROUNDING_SECONDS + 1e-9
+CHANCE_TOLERANCE = 0.011
+
+# Out of line: a record whose median lies more than 10 % from the median of its group's medians.
+# A steady record's runs spread by at most 5 %, and one whole second, one step of the number, is
+# about 4 % of a 23-27 s run; 10 % is more than both together, while two steady records of one
+# idle machine lay 0.5 % apart (26.58 against 26.72 s). A group needs three records for its
+# median to stand for the machine rather than for one of two records.
+OUT_OF_LINE_PERCENT = 10.0
+GROUP_MINIMUM = 3
+
+MARK_MEANINGS = ("E edited or inconsistent, O out of line, U not verified, S not steady, "
+                 "R not a release build, M made under an emulator")
+
+# The kinds of reasons pendrox-trace writes, by the start of their text.
+BUSY = "other programs took the processor"
+SPEED = "the processor's speed changed"
+WARM_UP = "the first run was slower"
+SPREAD = "the wall-clock times spread"
+NOT_RELEASE = "not a release build"
+EMULATED = "run under an emulator"
+REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD, NOT_RELEASE, EMULATED)
+
+# Every field of a record and its JSON type: a wrong type, or a missing field, marks the record
+# E and leaves that field unread. "runs" is read apart: without usable runs the file is left out.
+FIELDS = (
+    ("version", "string"), ("build", "object"), ("build.commit", "string"),
+    ("build.compiler", "string"), ("build.flags", "string"), ("build.build_type", "string"),
+    ("build.release_build", "boolean"), ("platform", "object"), ("platform.os", "string"),
+    ("platform.architecture", "string"), ("platform.emulator", "string or null"),
+    ("processor", "object"), ("processor.model", "string"),
+    ("processor.logical_processors", "integer"), ("processor.hypervisor", "boolean or null"),
+    ("date", "string"), ("instance", "string"), ("reference", "string or null"),
+    ("factor", "integer"), ("runs_requested", "integer"), ("median_wall_seconds", "seconds"),
+    ("fastest_wall_seconds", "seconds"), ("slowest_wall_seconds", "seconds"),
+    ("spread_percent", "number"), ("cpu_spread_percent", "number"), ("verdict", "string"),
+    ("reasons", "array of strings"), ("pendrox_number", "integer"),
+    ("expected_pendrox_number", "number"), ("pendrox_number_range", "array of two integers"),
+    ("verified", "boolean"), ("fingerprint", "integer or null"),
+)
+MISSING = object()
+
+
+class NotARecord(Exception):
+    """A file the table leaves out, and why."""
+
+
+def printable(text):
+    """text with its control characters replaced, so that it cannot move a terminal's cursor or
+    break a line of the table."""
+    return "".join(c if c.isprintable() else "\N{REPLACEMENT CHARACTER}" for c in str(text))
+
+
+def json_text(value):
+    """A short description of a JSON value for a message: null, true, "abc", [...], 12.5."""
+    if isinstance(value, (dict, list)):
+        return "an object" if isinstance(value, dict) else "an array"
+    return printable(json.dumps(value))[:40]
+
+
+# The largest magnitude a number of a record may have: larger ones, infinities and NaN are
+# wrong types (a JSON integer may have any number of digits, a float cannot hold it).
+LARGEST_NUMBER = 2.0**63
+
+
+def is_number(value):
+    return (isinstance(value, (int, float)) and not isinstance(value, bool) and
+            abs(value) <= LARGEST_NUMBER)
+
+
+def has_type(value, kind):
+    if kind.endswith(" or null"):
+        return value is None or has_type(value, kind[:-len(" or null")])
+    if kind == "number":
+        return is_number(value)
+    if kind == "seconds":
+        return is_number(value) and value >= 0
+    if kind == "integer":
+        return is_number(value) and isinstance(value, int)
+    if kind == "string":
+        return isinstance(value, str)
+    if kind == "boolean":
+        return isinstance(value, bool)
+    if kind == "object":
+        return isinstance(value, dict)
+    if kind == "array of strings":
+        return isinstance(value, list) and all(isinstance(item, str) for item in value)
+    if kind == "array of two integers":
+        return (isinstance(value, list) and len(value) == 2 and
+                all(has_type(item, "integer") for item in value))
+    raise ValueError(kind)
+
+
+def read_fields(document):
+    """(values, problems): the value of every field of FIELDS by its dotted path, MISSING where
+    it is absent or of a wrong type, and one problem text per such field. A field inside an
+    object that is itself missing or wrong is not named again."""
+    values, problems = {}, []
+    for path, kind in FIELDS:
+        parent, _, key = path.rpartition(".")
+        container = values[parent] if parent else document
+        if container is MISSING:
+            values[path] = MISSING
+            continue
+        value = container.get(key, MISSING)
+        if value is MISSING:
+            problems.append((path, "missing"))
+        elif not has_type(value, kind):
+            problems.append((path, f"{json_text(value)}, not {article(kind)}"))
+            value = MISSING
+        values[path] = value
+    return values, problems
+
+
+def article(kind):
+    if kind == "seconds":
+        return "a number of seconds"
+    return ("an " if kind[0] in "aeiou" else "a ") + kind
+
+
+def read_runs(runs):
+    """[(wall seconds, cpu seconds, numbers or MISSING)] of a record's runs; raises NotARecord
+    when they cannot be read, for every figure of the record follows from them."""
+    if not isinstance(runs, list) or not runs:
+        raise NotARecord(f"runs: {json_text(runs) if runs is not None else 'null'}, "
+                         "not an array of runs")
+    read = []
+    for index, run in enumerate(runs, 1):
+        if not isinstance(run, dict):
+            raise NotARecord(f"run {index}: {json_text(run)}, not an object")
+        for key in ("wall_seconds", "cpu_seconds"):
+            if not has_type(run.get(key), "seconds"):
+                raise NotARecord(f"run {index}: {key} {json_text(run.get(key, None))}, "
+                                 "not a number of seconds")
+        read.append((run["wall_seconds"], run["cpu_seconds"], run.get("numbers", MISSING)))
+    return read
+
+
+# The whole-second clock: pendrox reads time() at the start and at the end of a workload of w
+# seconds, so it prints floor(w) x factor with chance 1 - frac(w) and (floor(w) + 1) x factor
+# with chance frac(w).
+
+
+def number_of_median(median, factor):
+    """The more likely of the two numbers of a run of median seconds, the upper one at .5."""
+    return math.floor(median + 0.5) * factor
+
+
+def run_numbers(wall, factor):
+    """{number: chance} that a run of wall seconds prints."""
+    whole = math.floor(wall)
+    fraction = wall - whole
+    if fraction == 0:
+        return {whole * factor: 1.0}
+    return {whole * factor: 1 - fraction, (whole + 1) * factor: fraction}
+
+
+def spread_percent(values):
+    """(largest - smallest) / median in percent; 0 for a median of 0."""
+    middle = statistics.median(values)
+    return (max(values) - min(values)) / middle * 100 if middle > 0 else 0.0
+
+
+def percent_tolerance(median):
+    """How far a spread in percent may lie from the one its rounded runs give."""
+    return 100 * 3 * ROUNDING_SECONDS / median + 0.01 if median > 0 else 0.01
+
+
+class Figures:
+    """The figures that a record's runs give."""
+
+    def __init__(self, runs, factor):
+        walls = [wall for wall, _, _ in runs]
+        cpus = [cpu for _, cpu, _ in runs]
+        self.factor = factor
+        self.median = statistics.median(walls)
+        self.fastest, self.slowest = min(walls), max(walls)
+        self.spread = spread_percent(walls)
+        self.cpu_spread = spread_percent(cpus)
+        self.number = number_of_median(self.median, factor)
+        self.expected = self.median * factor
+        self.range = [math.floor(self.fastest) * factor, math.ceil(self.slowest) * factor]
+
+    def numbers_near(self, seconds, rule):
+        """What rule gives a factor-multiple for any time within rounding of seconds."""
+        return {rule(seconds - SECONDS_TOLERANCE) * self.factor,
+                rule(seconds + SECONDS_TOLERANCE) * self.factor}
+
+
+# Three-valued answers for the reasons: a condition that a rounding of the figures could flip
+# is neither demanded nor refused.
+YES, NO, MAYBE = "yes", "no", "maybe"
+
+
+def above(value, threshold, tolerance):
+    if value > threshold + tolerance:
+        return YES
+    return NO if value <= threshold - tolerance else MAYBE
+
+
+def all_of(*answers):
+    if NO in answers:
+        return NO
+    return YES if all(answer == YES for answer in answers) else MAYBE
+
+
+def any_of(*answers):
+    if YES in answers:
+        return YES
+    return NO if all(answer == NO for answer in answers) else MAYBE
+
+
+def negation(answer):
+    return {YES: NO, NO: YES, MAYBE: MAYBE}[answer]
+
+
+def expected_reasons(runs, figures, release, emulator):
+    """{reason kind: YES, NO or MAYBE}: whether pendrox-trace gives each reason for these runs,
+    by its own rules (see README, Repeated runs)."""
+    busy = any_of(*(above(wall, cpu * BUSY_RATIO, SECONDS_TOLERANCE * (1 + BUSY_RATIO))
+                    for wall, cpu, _ in runs))
+    speed = above(figures.cpu_spread, STEADY_SPREAD_PERCENT,
+                  percent_tolerance(statistics.median(cpu for _, cpu, _ in runs)))
+    warm_up = NO
+    if len(runs) >= 2:
+        first = runs[0][0]
+        others = [wall for wall, _, _ in runs[1:]]
+        warm_up = all_of(
+            above(first, max(others), SECONDS_TOLERANCE),
+            above(first, statistics.median(others) * (1 + STEADY_SPREAD_PERCENT / 100),
+                  SECONDS_TOLERANCE * 2))
+    spread = all_of(above(figures.spread, STEADY_SPREAD_PERCENT,
+                          percent_tolerance(figures.median)),
+                    negation(any_of(busy, speed, warm_up)))
+    expected = {BUSY: busy, SPEED: speed, WARM_UP: warm_up, SPREAD: spread}
+    if release is not MISSING:
+        expected[NOT_RELEASE] = NO if release else YES
+    if emulator is not MISSING:
+        expected[EMULATED] = NO if emulator is None else YES
+    return expected
+
+
+def reason_kind(reason):
+    return next((kind for kind in REASON_KINDS if reason.startswith(kind)), None)
+
+
+def reasons_problem(stated, expected):
+    """Why the stated reasons do not fit the runs, or None."""
+    kinds = {reason_kind(reason) for reason in stated}
+    lacking = [kind for kind, answer in expected.items() if answer == YES and kind not in kinds]
+    extra = [kind for kind, answer in expected.items() if answer == NO and kind in kinds]
+    parts = []
+    if lacking:
+        parts.append("its runs show '" + "', '".join(lacking) + "', which it does not say")
+    if extra:
+        parts.append("it says '" + "', '".join(extra) + "', which its runs do not show")
+    return "; ".join(parts) or None
+
+
+class Record:
+    """One record as read and checked: the figures its runs give, its marks and, for E, the
+    fields in question."""
+
+    def __init__(self, name, document):
+        if not isinstance(document, dict):
+            raise NotARecord("not a JSON object")
+        if document.get("program") != "pendrox-trace":
+            raise NotARecord('no "program": "pendrox-trace"')
+        self.name = name
+        self.runs = read_runs(document.get("runs"))
+        self.values, self.type_problems = read_fields(document)
+        self.problems = list(self.type_problems)
+        value = self.value
+        self.os = value("platform.os", "unknown")
+        self.architecture = value("platform.architecture", "unknown")
+        self.emulator = value("platform.emulator", None)
+        self.model = " ".join(value("processor.model", "unknown").split()) or "unknown"
+        self.instance = value("instance", "")
+        self.reasons = value("reasons", [])
+        self.verdict = value("verdict", "?")
+        self.verified = value("verified", False)
+        self.release = value("build.release_build", False)
+        self.figures = Figures(self.runs, self.factor_of_platform())
+        self.check_figures()
+        self.check_reasons()
+        self.check_identity()
+        self.out_of_line = None
+
+    def value(self, path, default):
+        value = self.values[path]
+        return default if value is MISSING else value
+
+    def factor_of_platform(self):
+        """The factor of the record's OS; a factor stated for another OS is a problem."""
+        stated = self.values["factor"]
+        if self.os in FACTOR:
+            if stated is not MISSING and stated != FACTOR[self.os]:
+                self.problems.append(("factor", f"{stated}, but pendrox on {self.os} "
+                                      f"multiplies by {FACTOR[self.os]}"))
+            return FACTOR[self.os]
+        if stated is MISSING or not 1 <= stated <= 100:
+            if stated is not MISSING:
+                self.problems.append(("factor", f"{stated}, not a factor"))
+            return FACTOR["Linux"]
+        return stated
+
+    def disagree(self, path, stated_text, given_text):
+        self.problems.append((path, f"{stated_text}, its runs give {given_text}"))
+
+    def check_seconds(self, path, given):
+        stated = self.values[path]
+        if stated is not MISSING and abs(stated - given) > SECONDS_TOLERANCE:
+            self.disagree(path, f"{stated:.2f}", f"{given:.2f}")
+
+    def check_percent(self, path, given, median):
+        stated = self.values[path]
+        if stated is not MISSING and abs(stated - given) > percent_tolerance(median):
+            self.disagree(path, f"{stated:.2f}", f"{given:.2f}")
+
+    def check_figures(self):
+        """The figures over the runs, by the whole-second clock."""
+        figures, values = self.figures, self.values
+        self.check_seconds("median_wall_seconds", figures.median)
+        self.check_seconds("fastest_wall_seconds", figures.fastest)
+        self.check_seconds("slowest_wall_seconds", figures.slowest)
+        self.check_percent("spread_percent", figures.spread, figures.median)
+        cpu_median = statistics.median(cpu for _, cpu, _ in self.runs)
+        self.check_percent("cpu_spread_percent", figures.cpu_spread, cpu_median)
+        number = values["pendrox_number"]
+        if number is not MISSING and number not in figures.numbers_near(
+                figures.median, lambda seconds: math.floor(seconds + 0.5)):
+            self.disagree("pendrox_number", str(number),
+                          f"{figures.number} (median {figures.median:.2f} s)")
+        expected = values["expected_pendrox_number"]
+        if expected is not MISSING and abs(expected - figures.expected) > (
+                SECONDS_TOLERANCE * figures.factor + 0.005):
+            self.disagree("expected_pendrox_number", f"{expected:.2f}", f"{figures.expected:.2f}")
+        stated_range = values["pendrox_number_range"]
+        if stated_range is not MISSING and (
+                stated_range[0] not in figures.numbers_near(figures.fastest, math.floor) or
+                stated_range[1] not in figures.numbers_near(figures.slowest, math.ceil)):
+            self.disagree("pendrox_number_range", f"{stated_range[0]} to {stated_range[1]}",
+                          f"{figures.range[0]} to {figures.range[1]}")
+        for index, (wall, _, numbers) in enumerate(self.runs, 1):
+            problem = run_numbers_problem(numbers, run_numbers(wall, figures.factor))
+            if problem:
+                self.problems.append((f"runs[{index}].numbers", problem))
+
+    def check_reasons(self):
+        """The reasons against the runs, and the verdict against the reasons."""
+        values = self.values
+        if values["reasons"] is not MISSING:
+            problem = reasons_problem(self.reasons, expected_reasons(
+                self.runs, self.figures, values["build.release_build"],
+                values["platform.emulator"]))
+            if problem:
+                self.problems.append(("reasons", problem))
+        if values["verdict"] is not MISSING and values["reasons"] is not MISSING:
+            if not self.reasons:
+                verdict = "not judged" if len(self.runs) == 1 else "steady"
+            else:
+                verdict = "unsteady"
+            if self.verdict != verdict:
+                self.problems.append(("verdict", f"{printable(self.verdict)[:20]}, its reasons "
+                                      f"make it {verdict}"))
+
+    def check_identity(self):
+        """What a verified record must say about its runs and its reference."""
+        values = self.values
+        requested = values["runs_requested"]
+        if requested is not MISSING and (
+                len(self.runs) > requested or (self.verified and len(self.runs) != requested)):
+            self.problems.append(("runs_requested", f"{requested}, with {len(self.runs)} runs" +
+                                  (" and verified" if self.verified else "")))
+        if not self.verified:
+            return
+        if values["instance"] is not MISSING and self.instance != VERIFIED_INSTANCE:
+            self.problems.append(("instance", f"{json_text(self.instance)}, but a verified "
+                                  f"record ran {VERIFIED_INSTANCE}"))
+        reference = values["reference"]
+        if reference is not MISSING and self.os in REFERENCE and reference != REFERENCE[self.os]:
+            self.problems.append(("reference", f"{json_text(reference)}, but a verified "
+                                  f"{self.os} record is checked against {REFERENCE[self.os]}"))
+
+    def marks(self):
+        marks = "E" if self.problems else ""
+        marks += "O" if self.out_of_line is not None else ""
+        marks += "" if self.verified else "U"
+        marks += "" if self.verdict == "steady" else "S"
+        marks += "" if self.release else "R"
+        marks += "" if self.emulator is None else "M"
+        return marks
+
+    def counts(self):
+        """Whether the record enters its group: consistent, verified, steady, release, native."""
+        return not self.problems and self.verified and self.verdict == "steady" and (
+            self.release and self.emulator is None)
+
+    def group(self):
+        return (self.model, self.os, self.architecture)
+
+
+def run_numbers_problem(stated, expected):
+    """Why a run's stated numbers are not the ones its wall-clock time gives, or None."""
+    if stated is MISSING:
+        return "missing"
+    if not isinstance(stated, list) or not all(
+            isinstance(item, dict) and has_type(item.get("number"), "integer") and
+            is_number(item.get("chance")) for item in stated):
+        return f"{json_text(stated)}, not an array of numbers with their chances"
+    chances = {item["number"]: item["chance"] for item in stated}
+    if len(chances) != len(stated) or any(
+            abs(chances.get(number, 0) - expected.get(number, 0)) > CHANCE_TOLERANCE
+            for number in set(chances) | set(expected)):
+        given = ", ".join(f"{number} ({chance:.2f})" for number, chance in sorted(expected.items()))
+        return f"not what its wall-clock time gives: {given}"
+    return None
 
 
 def load_records(folder):
-    """(file name, record) for every .json file in folder, in name order; a file that is no
-    record is reported on standard error and left out."""
-    records = []
+    """(records, left out): a Record for every .json file in folder, in name order, and
+    (file name, why) for each file that is no record. Every problem is also named on standard
+    error, one line each."""
+    records, left_out = [], []
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".json"):
             continue
         try:
-            with open(os.path.join(folder, name), encoding="utf-8") as file:
-                record = json.load(file)
-            record["pendrox_number"], record["median_wall_seconds"]
-        except (OSError, ValueError, KeyError, TypeError) as error:
-            print(f"{name}: not a pendrox-trace record ({error})", file=sys.stderr)
+            with open(os.path.join(folder, name), encoding="utf-8-sig") as file:
+                document = json.load(file)
+            record = Record(name, document)
+        except (OSError, ValueError, RecursionError, NotARecord) as error:
+            why = printable(error)
+            print(f"{printable(name)}: not a pendrox-trace record, left out ({why})",
+                  file=sys.stderr)
+            left_out.append((name, why))
             continue
-        records.append((name, record))
-    return records
+        for path, problem in record.type_problems:
+            print(f"{printable(name)}: {path}: {problem} (read without it, marked E)",
+                  file=sys.stderr)
+        records.append(record)
+    return records, left_out
 
 
-def marks(record):
-    text = "" if record.get("verified") else "U"
-    text += "" if record.get("verdict") == "steady" else "S"
-    text += "" if record.get("build", {}).get("release_build") else "R"
-    return text
+class Group:
+    """The records that count of one processor model, OS and architecture."""
+
+    def __init__(self, key, records):
+        self.key = key
+        self.records = records
+        self.compared = len(records) >= GROUP_MINIMUM
+        self.median = statistics.median(r.figures.median for r in records)
+        self.factor = records[0].figures.factor
+        self.number = number_of_median(self.median, self.factor)
+
+    def title(self):
+        model, os_name, architecture = self.key
+        return f"{model}, {os_name} {architecture}"
 
 
-def processor_of(record):
-    return record.get("processor", {}).get("model", "unknown")
+def compare_groups(records):
+    """The groups of the records that count, in order of their median; marks a record of a
+    group with GROUP_MINIMUM records or more whose median lies further than OUT_OF_LINE_PERCENT
+    from the group's median: record.out_of_line is then its distance in percent (signed)."""
+    members = {}
+    for record in records:
+        if record.counts():
+            members.setdefault(record.group(), []).append(record)
+    groups = sorted((Group(key, group) for key, group in members.items()),
+                    key=lambda group: (group.median, group.key))
+    for group in groups:
+        if not group.compared or group.median <= 0:
+            continue
+        for record in group.records:
+            distance = (record.figures.median - group.median) * 100 / group.median
+            if abs(distance) > OUT_OF_LINE_PERCENT + 1e-9:  # exactly on the limit is in line
+                record.out_of_line = distance
+    return groups
+
+
+def ordered(records):
+    """By OS and architecture, then by number, then by file name."""
+    return sorted(records, key=lambda r: (r.os, r.architecture, r.figures.number, r.name))
+
+
+def cell(text, width=40):
+    text = printable(text)
+    return text if len(text) <= width else text[:width - 3] + "..."
 
 
 def table_rows(records):
-    rows = [("", "file", "processor", "runs", "median s", "spread %", "verdict", "verified",
+    rows = [("", "file", "OS", "arch", "emulator", "processor", "runs", "median s", "spread %",
              "number")]
-    ordered = sorted(records, key=lambda item: (item[1]["pendrox_number"], item[0]))
-    for name, record in ordered:
-        rows.append((marks(record), name, processor_of(record), str(len(record.get("runs", []))),
-                     f"{record['median_wall_seconds']:.2f}",
-                     f"{record.get('spread_percent', 0):.1f}", record.get("verdict", "?"),
-                     "yes" if record.get("verified") else "no", str(record["pendrox_number"])))
+    for record in ordered(records):
+        figures = record.figures
+        rows.append((record.marks(), cell(record.name), cell(record.os, 12),
+                     cell(record.architecture, 12), cell(record.emulator or "-", 16),
+                     cell(record.model, 34), str(len(record.runs)), f"{figures.median:.2f}",
+                     f"{figures.spread:.1f}", str(figures.number)))
     return rows
 
 
 def print_table(rows):
     widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
     for row in rows:
-        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+        print("  ".join(text.ljust(width) for text, width in zip(row, widths)).rstrip())
 
 
-def processor_spreads(records):
-    """(model, count, lowest median, highest median, spread in percent of their median) for each
-    processor model with two or more records."""
-    medians = {}
-    for _, record in records:
-        medians.setdefault(processor_of(record), []).append(record["median_wall_seconds"])
-    spreads = []
-    for model in sorted(medians):
-        values = medians[model]
-        if len(values) < 2:
-            continue
-        middle = statistics.median(values)
-        spread = (max(values) - min(values)) / middle * 100 if middle > 0 else 0
-        spreads.append((model, len(values), min(values), max(values), spread))
-    return spreads
+def out_of_line_text(record, group):
+    distance = record.out_of_line
+    return (f"{record.figures.median:.2f} s, {abs(distance):.1f}% "
+            f"{'above' if distance > 0 else 'below'} its group's median of {group.median:.2f} s "
+            f"(number {record.figures.number} against {group.number}; "
+            f"limit {OUT_OF_LINE_PERCENT:.0f}%)")
+
+
+def group_text(group):
+    count = len(group.records)
+    text = f"{count} record{'s' if count != 1 else ''}, median {group.median:.2f} s, " \
+           f"number {group.number}"
+    if not group.compared:
+        text += f" (not compared: {GROUP_MINIMUM} needed)"
+    return text
+
+
+def print_report(records, groups):
+    print_table(table_rows(records))
+    print("\n       ".join(textwrap.wrap(f"marks: {MARK_MEANINGS}; a row without marks counts",
+                                        96)))
+    edited = [record for record in ordered(records) if record.problems]
+    if edited:
+        print()
+        print("edited or inconsistent (the table shows what their runs give):")
+        for record in edited:
+            for path, text in record.problems:
+                print(f"  {printable(record.name)}: {path}: {printable(text)}")
+    print()
+    if not groups:
+        print("no records count: none is consistent, verified, steady, release and native")
+    else:
+        print(f"groups of the records that count (one processor model, OS and architecture; "
+              f"compared from {GROUP_MINIMUM} records):")
+        for group in groups:
+            print(f"  {cell(group.title(), 70)}: {group_text(group)}")
+    group_of = {id(record): group for group in groups for record in group.records}
+    outliers = [record for record in ordered(records) if record.out_of_line is not None]
+    if outliers:
+        print()
+        print(f"out of line (more than {OUT_OF_LINE_PERCENT:.0f}% from the median of its group):")
+        for record in outliers:
+            print(f"  {printable(record.name)}: "
+                  f"{out_of_line_text(record, group_of[id(record)])}")
+
+
+# The page: one self-contained HTML file; the picture is matplotlib's SVG, inline, its text as
+# text. Nothing is loaded and no script runs: the page's content security policy forbids both.
+
+PAGE_STYLE = """
+body { font-family: sans-serif; margin: 1.5em; color: #222; max-width: 120em; }
+h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.5em; }
+table { border-collapse: collapse; font-size: 0.85em; }
+th, td { border-bottom: 1px solid #ddd; padding: 0.2em 0.5em; text-align: left;
+         vertical-align: top; }
+.w { white-space: nowrap; } td.v { min-width: 20em; } td.p { min-width: 14em; }
+td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+tr.counts td.marks { color: #2a6; }
+tr.marked { color: #777; }
+tr.flagged { color: #222; background: #fde8e4; }
+td.marks { font-weight: bold; font-family: monospace; }
+.picture svg { max-width: 100%; height: auto; }
+.note { color: #555; font-size: 0.9em; }
+"""
+
+
+def matplotlib_or_none():
+    try:
+        import matplotlib
+        matplotlib.use("svg")
+        from matplotlib.figure import Figure
+        return matplotlib, Figure
+    except ImportError:
+        return None
+
+
+def plot_text(text, width=46):
+    """text for matplotlib: control characters replaced, $ escaped so that no mathtext is
+    parsed, wrapped to two lines at most."""
+    lines = textwrap.wrap(printable(text), width) or [""]
+    if len(lines) > 2:
+        lines = [lines[0], lines[1][:width - 3] + "..."]
+    return "\n".join(lines).replace("$", r"\$")
+
+
+def picture_rows(records):
+    """[(row title, records)]: one row per processor model, OS, architecture and emulator,
+    ordered by their median number."""
+    rows = {}
+    for record in records:
+        platform = f"{record.os} {record.architecture}"
+        if record.emulator is not None:
+            platform += f", under {record.emulator}"
+        rows.setdefault((record.model, platform), []).append(record)
+    return sorted(((f"{model} ({platform})", members) for (model, platform), members in
+                   rows.items()),
+                  key=lambda row: (statistics.median(r.figures.number for r in row[1]), row[0]))
+
+
+# The picture's styles: the records that count, out of line, edited, and the others.
+PLOT_STYLES = {
+    "counts": dict(color="#1f5fa8", marker="o", label="counts"),
+    "out": dict(color="#d0312d", marker="D", label="out of line (O)"),
+    "edited": dict(color="#000000", marker="x", label="edited or inconsistent (E)"),
+    "other": dict(color="#9a9a9a", marker="o", label="does not count (U, S, R or M)"),
+}
+PLOT_LABELS_AT_MOST = 40
+
+
+def plot_style(record):
+    if record.problems:
+        return "edited"
+    if record.out_of_line is not None:
+        return "out"
+    return "counts" if record.counts() else "other"
+
+
+def lane(members, top, bottom):
+    """(y, record) for members spread evenly between top and bottom, by their number."""
+    members = sorted(members, key=lambda r: (r.figures.number, r.name))
+    if len(members) == 1:
+        return [((top + bottom) / 2, members[0])]
+    step = (bottom - top) / (len(members) - 1)
+    return [(top + i * step, record) for i, record in enumerate(members)]
+
+
+def draw_picture(records, groups, matplotlib, Figure):
+    """The numbers as an SVG element: one row per machine and platform, each record's range a
+    bar and its number a point, the records that count in the upper half of the row and the
+    others set apart below them; a compared group's median and its limits as lines. The axis is
+    logarithmic, so that the limits are equally wide in every row."""
+    from matplotlib.collections import LineCollection
+    from matplotlib.ticker import FuncFormatter, LogLocator, NullLocator
+
+    matplotlib.rcParams.update({"text.usetex": False, "svg.fonttype": "none",
+                                "svg.hashsalt": "pendrox-records", "font.size": 9})
+    rows = picture_rows(records)
+    heights = [min(3.0, max(1.0, 0.2 * len(members))) for _, members in rows]
+    figure = Figure(figsize=(10, 1.4 + 0.5 * sum(heights)))
+    axes = figure.add_subplot()
+    group_of = {id(record): group for group in groups for record in group.records}
+    bars = {style: [] for style in PLOT_STYLES}
+    points = {style: ([], []) for style in PLOT_STYLES}
+    labels, centres, top = [], [], 0.0
+    for (_, members), height in zip(rows, heights):
+        counting = [r for r in members if plot_style(r) == "counts"]
+        others = [r for r in members if plot_style(r) != "counts"]
+        placed = lane(counting, top + 0.15 * height, top + 0.45 * height) if counting else []
+        if others:
+            placed += lane(others, top + (0.55 if counting else 0.15) * height,
+                           top + 0.85 * height)
+        for y, record in placed:
+            style = plot_style(record)
+            bars[style].append([(record.figures.range[0], y), (record.figures.range[1], y)])
+            points[style][0].append(record.figures.number)
+            points[style][1].append(y)
+            if style in ("edited", "out"):
+                labels.append((record.figures.number, y, record.name))
+        group = next((group_of[id(r)] for r in counting if id(r) in group_of), None)
+        if group is not None and group.compared:
+            for value, line in ((group.median, "-"),
+                                (group.median * (1 - OUT_OF_LINE_PERCENT / 100), ":"),
+                                (group.median * (1 + OUT_OF_LINE_PERCENT / 100), ":")):
+                axes.plot([value * group.factor] * 2, [top + 0.05 * height, top + 0.95 * height],
+                          linestyle=line, color=PLOT_STYLES["counts"]["color"], linewidth=1)
+        centres.append(top + height / 2)
+        top += height
+        axes.axhline(top, color="#d8d8d8", linewidth=0.8)
+    for style, segments in bars.items():
+        if segments:
+            axes.add_collection(LineCollection(segments, colors=PLOT_STYLES[style]["color"],
+                                               linewidths=2.5, alpha=0.35))
+    for style, (xs, ys) in points.items():
+        if xs:
+            axes.scatter(xs, ys, s=26, zorder=3, **PLOT_STYLES[style])
+    if len(labels) <= PLOT_LABELS_AT_MOST:
+        for x, y, name in labels:
+            axes.annotate(plot_text(name, 30), (x, y), xytext=(6, -3),
+                          textcoords="offset points", fontsize=7)
+    axes.plot([], [], color=PLOT_STYLES["counts"]["color"], linewidth=1,
+              label=f"group median (dotted: \u00b1{OUT_OF_LINE_PERCENT:.0f}%)")
+    axes.set_xscale("log")
+    axes.xaxis.set_major_locator(LogLocator(subs=(1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8)))
+    axes.xaxis.set_minor_locator(NullLocator())
+    axes.xaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:g}"))
+    lows = [r.figures.range[0] for r in records if r.figures.range[0] > 0]
+    highs = [r.figures.range[1] for r in records]
+    axes.set_xlim(min(lows, default=1) / 1.06, max(max(highs) * 1.06, 2))
+    axes.set_yticks(centres)
+    axes.set_yticklabels([plot_text(title) for title, _ in rows])
+    axes.tick_params(axis="y", length=0)
+    axes.set_ylim(top, 0)
+    axes.set_xlabel("pendrox number, logarithmic (bar: the range over the runs; point: the "
+                    "median run's number)")
+    axes.grid(axis="x", color="#e4e4e4")
+    axes.legend(loc="lower center", bbox_to_anchor=(0.5, 1.0), ncol=3, fontsize=8,
+                frameon=False)
+    text = io.StringIO()
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # glyphs the font lacks are drawn as boxes
+        figure.tight_layout()
+        figure.savefig(text, format="svg", metadata={"Date": None}, bbox_inches="tight")
+    svg = text.getvalue()
+    return svg[svg.index("<svg"):]
+
+
+def html_rows(records):
+    """The table's rows; every text from a record escaped. The platform cell breaks before the
+    emulator; an instance other than the verified one follows the verdict."""
+    def text(value):
+        return html.escape(printable(value))
+
+    lines = []
+    for record in ordered(records):
+        figures = record.figures
+        kind = ("flagged" if record.problems or record.out_of_line is not None else
+                "counts" if record.counts() else "marked")
+        platform = f'<span class="w">{text(record.os)} {text(record.architecture)}</span>'
+        if record.emulator is not None:
+            platform += f"<br>under {text(record.emulator)}"
+        verdict = record.verdict + (": " + "; ".join(record.reasons) if record.reasons else "")
+        if record.instance != VERIFIED_INSTANCE:
+            verdict += f" (instance {record.instance or 'unknown'})"
+        cells = [
+            ("marks", text(record.marks() or "\u2713")), ("", text(record.name)), ("", platform),
+            ("p", text(record.model)), ("n", str(len(record.runs))),
+            ("n", f"{figures.median:.2f}"), ("n", f"{figures.spread:.1f}"), ("v", text(verdict)),
+            ("n", str(figures.number)), ("n", f"{figures.range[0]} to {figures.range[1]}"),
+        ]
+        lines.append(f'<tr class="{kind}">' + "".join(
+            (f'<td class="{css}">' if css else "<td>") + content + "</td>"
+            for css, content in cells) + "</tr>")
+    return "\n".join(lines)
+
+
+def page(folder, records, left_out, groups, svg):
+    escape = html.escape
+    group_of = {id(record): group for group in groups for record in group.records}
+    parts = [
+        "<!DOCTYPE html>",
+        '<html lang="en"><head><meta charset="utf-8">',
+        '<meta http-equiv="Content-Security-Policy" content="default-src \'none\'; '
+        'style-src \'unsafe-inline\'">',
+        f"<title>pendrox records: {escape(printable(folder))}</title>",
+        f"<style>{PAGE_STYLE}</style></head><body>",
+        f"<h1>pendrox records in the folder {escape(printable(folder))}</h1>",
+        f"<p>{len(records)} records, {sum(r.counts() for r in records)} of which count; "
+        f"{len(left_out)} file{'' if len(left_out) == 1 else 's'} left out. Every figure shown "
+        "is what a record's runs give "
+        "(pendrox prints whole seconds times 12 on Linux, 13 on Windows: a run of w seconds "
+        "prints floor(w) or floor(w) + 1 times the factor; the number is that of the median run,"
+        " the upper one at .5).</p>",
+        f'<div class="picture">{svg}</div>',
+        f'<p class="note">Marks: {escape(MARK_MEANINGS)}; a row without marks (\u2713) counts. '
+        f"A group is one processor model, OS and architecture; out of line is more than "
+        f"{OUT_OF_LINE_PERCENT:.0f}% from the median of a group of at least {GROUP_MINIMUM} "
+        "records that count.</p>",
+        "<h2>Records</h2>",
+        "<table><thead><tr><th>marks</th><th>file</th><th>platform</th><th>processor</th>"
+        "<th>runs</th><th>median s</th><th>spread %</th><th>verdict</th><th>number</th>"
+        "<th>range</th></tr></thead><tbody>",
+        html_rows(records),
+        "</tbody></table>",
+    ]
+    edited = [record for record in ordered(records) if record.problems]
+    if edited:
+        parts.append("<h2>Edited or inconsistent (E)</h2><ul>")
+        for record in edited:
+            for path, problem in record.problems:
+                parts.append(f"<li>{escape(printable(record.name))}: <code>{escape(path)}"
+                             f"</code> {escape(printable(problem))}</li>")
+        parts.append("</ul>")
+    outliers = [record for record in ordered(records) if record.out_of_line is not None]
+    if outliers:
+        parts.append("<h2>Out of line (O)</h2><ul>")
+        for record in outliers:
+            parts.append(f"<li>{escape(printable(record.name))}: "
+                         f"{escape(out_of_line_text(record, group_of[id(record)]))}</li>")
+        parts.append("</ul>")
+    parts.append("<h2>Groups of the records that count</h2><ul>")
+    for group in groups:
+        parts.append(f"<li>{escape(printable(group.title()))}: {escape(group_text(group))}</li>")
+    parts.append("</ul>" if groups else "<li>none</li></ul>")
+    if left_out:
+        parts.append("<h2>Files left out</h2><ul>")
+        for name, why in left_out:
+            parts.append(f"<li>{escape(printable(name))}: {escape(why)}</li>")
+        parts.append("</ul>")
+    parts.append("</body></html>\n")
+    return "\n".join(parts)
 
 
 def main(argv):
-    if len(argv) != 2 or argv[1] in ("-h", "--help"):
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr if len(argv) != 2 else sys.stdout)
-        return 2 if len(argv) != 2 else 0
-    if not os.path.isdir(argv[1]):
-        print(f"pendrox_records.py: no folder '{argv[1]}'", file=sys.stderr)
+    # Text from records reaches the terminal whatever its encoding: what it cannot show is
+    # replaced.
+    for stream in (sys.stdout, sys.stderr):
+        stream.reconfigure(errors="replace")
+    parser = argparse.ArgumentParser(
+        prog="pendrox_records.py", description="The organisers' table over a folder of "
+        "pendrox-trace records; --html FILE also writes it as a page with a picture.")
+    parser.add_argument("--html", metavar="FILE", help="also write the page to FILE")
+    parser.add_argument("folder", metavar="FOLDER")
+    arguments = parser.parse_args(argv[1:])
+    plotting = None
+    if arguments.html is not None:
+        plotting = matplotlib_or_none()
+        if plotting is None:
+            print(f"pendrox_records.py: --html draws its picture with matplotlib, which "
+                  f"{sys.executable} cannot import: install it (on Debian: apt-get install "
+                  f"python3-matplotlib, for /usr/bin/python3) and run this script with that "
+                  f"Python", file=sys.stderr)
+            return 2
+    if not os.path.isdir(arguments.folder):
+        print(f"pendrox_records.py: no folder '{printable(arguments.folder)}'", file=sys.stderr)
         return 1
-    records = load_records(argv[1])
+    try:
+        records, left_out = load_records(arguments.folder)
+    except OSError as error:
+        print(f"pendrox_records.py: cannot read the folder '{printable(arguments.folder)}' "
+              f"({printable(error.strerror or error)})", file=sys.stderr)
+        return 1
     if not records:
-        print(f"pendrox_records.py: no records in '{argv[1]}'", file=sys.stderr)
+        print(f"pendrox_records.py: no records in '{printable(arguments.folder)}'",
+              file=sys.stderr)
         return 1
-    print_table(table_rows(records))
-    print("marks: U not verified, S unsteady, R not a release build")
-    spreads = processor_spreads(records)
-    if spreads:
+    groups = compare_groups(records)
+    print_report(records, groups)
+    if plotting is not None:
+        text = page(arguments.folder, records, left_out, groups,
+                    draw_picture(records, groups, *plotting))
+        try:
+            with open(arguments.html, "w", encoding="utf-8") as file:
+                file.write(text)
+        except OSError as error:
+            print(f"pendrox_records.py: cannot write the page '{printable(arguments.html)}' "
+                  f"({printable(error.strerror or error)})", file=sys.stderr)
+            return 1
         print()
-        print("medians of one processor model:")
-        for model, count, low, high, spread in spreads:
-            print(f"  {model}: {count} records, {low:.2f} to {high:.2f} s, spread {spread:.1f}%")
+        print(f"page written to {printable(arguments.html)}")
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    try:
+        sys.exit(main(sys.argv))
+    except BrokenPipeError:  # the reader of the table went away (| head): end quietly
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        sys.exit(1)
