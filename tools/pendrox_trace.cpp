@@ -276,7 +276,9 @@ int makeVerifyRun(const Options& options, const RunParameters& defaults) {
 }
 
 // What to print for a run whose process gave no result: what it printed (the reader's message,
-// for one), then how it ended unless it ended with status 1 after saying why.
+// for one), then how it ended unless it ended with status 1 after saying why. Status 127 is how a
+// spawned child reports that its program could not be executed (under qemu-user without
+// binfmt_misc, for one).
 std::string childFailureText(int run, int runs, const ChildOutcome& child) {
   std::string text = child.output;
   if (!text.empty() && text.back() != '\n') text += '\n';
@@ -285,7 +287,8 @@ std::string childFailureText(int run, int runs, const ChildOutcome& child) {
     text += "Error - " + which + " ended without its result: its process " + child.ending + '\n';
   else if (child.exitStatus != 1 || child.output.empty())
     text += "Error - " + which + " ended without its result (exit status " +
-            std::to_string(child.exitStatus) + ")\n";
+            std::to_string(child.exitStatus) +
+            (child.exitStatus == 127 ? ": its program file could not be started" : "") + ")\n";
   return text;
 }
 
