@@ -2,11 +2,19 @@
 # A short workload under valgrind's memcheck: every heap block must be freed and no error found.
 # usage: leak_check.sh TRACE_PROGRAM INSTANCE
 # Runs pendrox-trace for a few generations (a few seconds under valgrind); make memcheck runs the
-# full workload of pendrox. Without valgrind the check is skipped: status 77, which CTest reports
-# as a skip.
+# full workload of pendrox. Without valgrind, or where it cannot run programs, the check is
+# skipped: status 77, which CTest reports as a skip. tests/reliability/leak_check_test.sh checks
+# each outcome with a stand-in valgrind.
 set -uo pipefail
 if ! command -v valgrind > /dev/null; then
   echo "valgrind not found: the leak check is skipped (apt-get install valgrind)"
+  exit 77
+fi
+# Where valgrind cannot start programs at all (a chroot without /proc, say), it fails at once
+# with an empty report; a run of true tells that apart from a finding.
+if ! probe=$(valgrind -q "$(type -P true)" 2>&1); then
+  echo "valgrind cannot run programs here, so the leak check is skipped; it said:"
+  echo "$probe"
   exit 77
 fi
 log=$(mktemp)
