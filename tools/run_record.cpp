@@ -28,7 +28,9 @@ namespace {
 // The brand string of cpuid leaves 0x80000002 to 0x80000004, without its padding.
 std::string cpuidBrand() {
   unsigned int registers[12] = {};
-  if (__get_cpuid_max(0x80000000, nullptr) < 0x80000004) return "";
+  // The highest extended leaf: unsigned with GCC's cpuid.h, int with clang's.
+  const auto highestLeaf = static_cast<unsigned int>(__get_cpuid_max(0x80000000, nullptr));
+  if (highestLeaf < 0x80000004u) return "";
   for (unsigned int leaf = 0; leaf < 3; leaf++) {
     unsigned int* r = registers + 4 * leaf;
     __get_cpuid(0x80000002 + leaf, &r[0], &r[1], &r[2], &r[3]);

@@ -57,7 +57,7 @@ check "a block not freed" "$(make_valgrind leak \
   "the short workload under valgrind ended with status 66; its report:"
 check "every block freed" "$(make_valgrind clean \
   'echo "All heap blocks were freed -- no leaks are possible" > "$log"')" 0 \
-  "short workload under valgrind: all heap blocks freed, no error"
+  "the short workload under valgrind: all heap blocks freed, no error"
 
 if ((failures > 0)); then
   exit 1
