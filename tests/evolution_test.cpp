@@ -233,15 +233,16 @@ TEST(Evolution, AnObserverSeesTheStepsItNamesAndMayEndTheRunAfterTheReading) {
       {"the run goes on", true, {"reading 100", "generation 1", "generation 2", "end"}, true},
       {"the run ends after the reading", false, {"reading 100", "end"}, false},
   };
+  // 100 events in 2 rooms never fit 45 slots: both generations run, whatever rand() draws.
+  const char* const instance = PENDROX_GOLDEN_DIR "/../data/crowded100.ttp";
   RunParameters parameters = makeRunParameters();
   parameters.maxGenerations = 2;
   for (const Case& c : cases) {
     RecordingObserver observer;
     observer.goOn = c.goOn;
     std::srand(parameters.randomSeed);
-    const std::string output = capturedOutput([&] {
-      runWorkload(parameters, PENDROX_GOLDEN_DIR "/dense100.ttp", "no instance", observer);
-    });
+    const std::string output =
+        capturedOutput([&] { runWorkload(parameters, instance, "no instance", observer); });
     EXPECT_EQ(output, "") << "case " << c.name;
     EXPECT_EQ(observer.calls, c.calls) << "case " << c.name;
     EXPECT_EQ(drawsMadeSince(parameters.randomSeed, std::rand()) > 0, c.draws) << "case " << c.name;
