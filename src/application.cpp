@@ -81,11 +81,12 @@ Evolution scoreInitialPopulation(Timetable* population, const RunParameters& par
   if (evolution.scores == nullptr || evolution.distances == nullptr)
     exitOutOfMemory("scores and distances");
 
+  const Scoring scoring = {parameters.ff,       numRooms,
+                           parameters.numSlots, instance.totalNumConflict,
+                           instance.eventSize,  parameters.costExponent};
   for (int i = 0; i < populationSize; i++) {
     invert(population[i], numRooms);
-    evolution.scores[i] =
-        scoreByFf(parameters.ff, population[i], numRooms, parameters.numSlots,
-                  instance.totalNumConflict, instance.eventSize, parameters.costExponent);
+    evolution.scores[i] = scoreByFf(scoring, population[i]);
     evolution.distances[i] = distanceToFeasibility(population[i], numRooms, parameters.numSlots);
   }
 

@@ -33,7 +33,8 @@ RunParameters makeRunParameters();
 Instance loadInstance(const char* fileName, int numSlots, const char* missingFileMessage);
 
 // The state of one evolution run: the population with its parallel scores and distances, and the
-// best record. Created by startEvolution, released by releaseEvolution.
+// best record. Made by scoreInitialPopulation from the population of buildPopulation, released by
+// releaseEvolution.
 struct Evolution {
   Timetable* population;
   double* scores;
@@ -59,12 +60,14 @@ int auditPopulation(const Evolution& evolution, const RunParameters& parameters,
 void releaseEvolution(Evolution& evolution, const RunParameters& parameters,
                       const Instance& instance);
 
-// An observer's hooks, called at fixed points of the workload, only watch: they draw no random
-// number and change nothing of the run. afterReading may end the run after the reading (false);
-// the instance is released all the same. SilentObserver, pendrox's own, has empty hooks, so its
-// runWorkload compiles to the bare workload.
-struct SilentObserver {
-  bool afterReading(const Instance&) { return true; }
+// The hooks of the workload, called at fixed points of it. An observer derives from
+// WorkloadObserver and declares only the hooks it uses, which hide the empty ones here; runWorkload
+// is a template over the observer's own type, so every call is bound when it compiles (no virtual
+// call). The hooks only watch: they draw no random number and change nothing of the run. One
+// decides something: goOnAfterReading returns whether the run goes on after the instance is read
+// (pendrox-trace --read-only returns false); the instance is released all the same.
+struct WorkloadObserver {
+  bool goOnAfterReading(const Instance&) { return true; }
   void afterBuilding(const Timetable*) {}
   void afterScoring(const Evolution&) {}
   void afterGeneration(const Evolution&) {}
@@ -72,6 +75,8 @@ struct SilentObserver {
   void afterAudit(int) {}
   void atEnd() {}
 };
+// pendrox's own observer: every hook empty, so its runWorkload compiles to the bare workload.
+struct SilentObserver : WorkloadObserver {};
 
 // The evolution run: build and score the population, the generation loop, the audit, the release.
 template <typename Observer>
@@ -96,7 +101,7 @@ template <typename Observer>
 void runWorkload(const RunParameters& parameters, const char* instanceFileName,
                  const char* missingFileMessage, Observer& observer) {
   Instance instance = loadInstance(instanceFileName, parameters.numSlots, missingFileMessage);
-  if (observer.afterReading(instance)) runEvolution(parameters, instance, observer);
+  if (observer.goOnAfterReading(instance)) runEvolution(parameters, instance, observer);
   releaseInstance(instance);
   observer.atEnd();
 }

@@ -1,6 +1,5 @@
 #include "crossoverfunction.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -10,18 +9,6 @@
 #include "mutationfunction.h"
 #include "replacementstrategy.h"
 #include "scoringfn.h"
-
-bool isFeasible(int event, int placeNumber, ConstTimetable timetable, int numRooms,
-                bool** eventRoom, bool** eventConflict, int rowLength) {
-  const int room = placeNumber / rowLength;
-  const int slot = placeNumber % rowLength;
-  if (!eventRoom[event][room]) return false;
-  for (int r = 0; r < numRooms; r++) {
-    const int other = timetable[r][slot];
-    if (other != -1 && eventConflict[other][event]) return false;
-  }
-  return true;
-}
 
 int select_ev(const int* numPossPlace, int numUnplaced, const int* unplaced,
               const int* totalNumConflict) {
@@ -38,123 +25,16 @@ int select_pl(const int* slotOfEvent, int chosen, bool** possPlace, int numUnpla
 
 namespace {
 
-void closeCandidate(bool** possPlace, int* numPossPlace, int event, int candidate) {
-  if (!possPlace[event][candidate]) return;
-  possPlace[event][candidate] = false;
-  if (numPossPlace[event] > 0) numPossPlace[event]--;
+int chooseFullestSlotPlace(const LevelView& level, int chosen) {
+  return select_pl(level.slotOfEvent, chosen, level.possPlace, level.numUnplaced,
+                   level.numCandidates, level.candidatePlaces, level.newLength);
 }
 
 }  // namespace
-
-void update_subEvPl(bool** possPlace, int* numPossPlace, int numCandidates, int newLength,
-                    int numUnplaced, bool** eventConflict, int chosen, int chosenCandidate,
-                    const int* unplaced, const int* candidatePlaces) {
-  for (int j = 0; j < numUnplaced; j++) closeCandidate(possPlace, numPossPlace, j, chosenCandidate);
-  for (int k = 0; k < numCandidates; k++) possPlace[chosen][k] = false;
-  const int slot = candidatePlaces[chosenCandidate] % newLength;
-  const bool* conflicts = eventConflict[unplaced[chosen]];
-  for (int k = 0; k < numCandidates; k++) {
-    if (candidatePlaces[k] % newLength != slot) continue;
-    for (int j = 0; j < numUnplaced; j++)
-      if (conflicts[unplaced[j]]) closeCandidate(possPlace, numPossPlace, j, k);
-  }
-  numPossPlace[chosen] = -1;
-}
-
-namespace {
-
-// The cells a level offers: the empty cells of the current columns, then the cells of the new
-// columns, each room by room and slot by slot, numbered room x newLength + slot.
-int* makeCandidatePlaces(ConstTimetable timetable, int numRooms, int newLength, int& numEmptyPlaces,
-                         int& numCandidates) {
-  const int cols = numSlotsOf(timetable);
-  numEmptyPlaces = 0;
-  for (int room = 0; room < numRooms; room++)
-    for (int slot = 0; slot < cols; slot++)
-      if (timetable[room][slot] == -1) numEmptyPlaces++;
-  numCandidates = numEmptyPlaces + numRooms * (newLength - cols);
-  int* candidatePlaces = new (std::nothrow) int[numCandidates];
-  if (candidatePlaces == nullptr) exitOutOfMemory("candidatePlaces in rebuild");
-  int next = 0;
-  for (int room = 0; room < numRooms; room++)
-    for (int slot = 0; slot < cols; slot++)
-      if (timetable[room][slot] == -1) candidatePlaces[next++] = room * newLength + slot;
-  for (int room = 0; room < numRooms; room++)
-    for (int slot = cols; slot < newLength; slot++)
-      candidatePlaces[next++] = room * newLength + slot;
-  return candidatePlaces;
-}
-
-const LevelNames kRebuildNames = {"possPlace in rebuild", "the event arrays in rebuild",
-                                  "the leftover list in rebuild"};
-
-}  // namespace
-
-// The steps of a level (initpopgenerator.h).
-int* rebuildLevel(RebuildRules rules, const RebuildContext& context, Timetable timetable,
-                  const int* unplaced, int numUnplaced, int& numLeft) {
-  const int numRooms = context.numRooms;
-  bool** eventRoom = context.eventRoom;
-  bool** eventConflict = context.eventConflict;
-  const int cols = numSlotsOf(timetable);
-  const int extraSlots =
-      bigger(context.numSlots - cols,
-             static_cast<int>(std::ceil(static_cast<double>(numUnplaced) / numRooms)));
-  const int newLength = cols + extraSlots;
-  int numEmptyPlaces = 0;
-  int numCandidates = 0;
-  int* candidatePlaces =
-      makeCandidatePlaces(timetable, numRooms, newLength, numEmptyPlaces, numCandidates);
-
-  // 1. An empty cell is open when the room suits the event and its slot holds no conflict; a cell
-  // of the new columns when the room suits the event.
-  LevelArrays level = openLevel(numUnplaced, numCandidates, kRebuildNames, [=](int i, bool* row) {
-    int open = 0;
-    for (int k = 0; k < numEmptyPlaces; k++) {
-      row[k] = isFeasible(unplaced[i], candidatePlaces[k], timetable, numRooms, eventRoom,
-                          eventConflict, newLength);
-      if (row[k]) open++;
-    }
-    for (int k = numEmptyPlaces; k < numCandidates; k++) {
-      row[k] = eventRoom[unplaced[i]][candidatePlaces[k] / newLength];
-      if (row[k]) open++;
-    }
-    return open;
-  });
-
-  // 2. The choice loop.
-  int placedCount = 0;
-  while (evsCanStillBePlaced(level.numPossPlace, numUnplaced)) {
-    const int chosen =
-        rules.chooseEvent(level.numPossPlace, numUnplaced, unplaced, context.totalNumConflict);
-    const int chosenCandidate =
-        rules.choosePlace(level.slotOfEvent, chosen, level.possPlace, numUnplaced, numCandidates,
-                          candidatePlaces, newLength);
-    level.slotOfEvent[chosen] = candidatePlaces[chosenCandidate] % newLength;
-    level.roomOfEvent[chosen] = candidatePlaces[chosenCandidate] / newLength;
-    update_subEvPl(level.possPlace, level.numPossPlace, numCandidates, newLength, numUnplaced,
-                   eventConflict, chosen, chosenCandidate, unplaced, candidatePlaces);
-    placedCount++;
-  }
-
-  // 3. Slots are numbered from column 0, new columns included.
-  int* leftover = finishLevel(level, unplaced, numUnplaced, placedCount,
-                              {timetable, numRooms, newLength, 0}, kRebuildNames, numLeft);
-  delete[] candidatePlaces;
-  return leftover;
-}
-
-void rebuildWith(RebuildRules rules, const RebuildContext& context, Timetable timetable,
-                 int* unplaced, int numUnplaced) {
-  // 4. The next level, on what this one left.
-  runLevels(unplaced, numUnplaced, [&](const int* list, int count, int& numLeft) {
-    return rebuildLevel(rules, context, timetable, list, count, numLeft);
-  });
-}
 
 void rebuild(Timetable timetable, int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
              bool** eventConflict, const int* totalNumConflict, int numSlots) {
-  rebuildWith({select_ev, select_pl},
+  rebuildWith({select_ev, chooseFullestSlotPlace},
               {numRooms, eventRoom, eventConflict, totalNumConflict, numSlots}, timetable, unplaced,
               numUnplaced);
 }
@@ -287,10 +167,9 @@ void crossOver(Timetable* population, int firstParent, int secondParent, int num
            numSlots, localSearchFactor);
   }
 
-  const double score1 =
-      scoreByFf(ff, child1, numRooms, numSlots, totalNumConflict, eventSize, costExponent);
-  const double score2 =
-      scoreByFf(ff, child2, numRooms, numSlots, totalNumConflict, eventSize, costExponent);
+  const Scoring scoring = {ff, numRooms, numSlots, totalNumConflict, eventSize, costExponent};
+  const double score1 = scoreByFf(scoring, child1);
+  const double score2 = scoreByFf(scoring, child2);
   const int distance1 = distanceToFeasibility(child1, numRooms, numSlots);
   const int distance2 = distanceToFeasibility(child2, numRooms, numSlots);
   insertIntoPopulation(population, child1, child2, numRooms, populationSize, scores, score1, score2,

@@ -1,12 +1,5 @@
-// Crossover of two parents and the rebuild that repairs its children.
-//
-// A rebuild level works on local indices: local event i stands for unplaced[i], local place k for
-// the cell candidatePlaces[k] = room x newLength + slot of the widened timetable. Its possPlace
-// has one row per local event and one flag per local place; numPossPlace counts a row's open
-// places, -1 once the event is placed at this level.
-//
-// Crossover and mutation call each other: crossOver mutates its children, and mutation puts its
-// events back with the rebuild levels of this module (rebuildWith), under its own choice rules.
+// Crossover of two parents and the rebuild that repairs its children: the rebuild levels of
+// initpopgenerator.h under crossover's choice rules.
 #ifndef PENDROX_CROSSOVERFUNCTION_H
 #define PENDROX_CROSSOVERFUNCTION_H
 
@@ -32,39 +25,12 @@ int* emptySlotsWithDuplicates(Timetable child, int runStart, int runEnd, int num
 void rebuild(Timetable timetable, int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
              bool** eventConflict, const int* totalNumConflict, int numSlots);
 
-// The choice steps of a rebuild level, and a level loop that takes them as parameters so that the
-// mutation's rebuild can run the same levels with its own rules.
-using EventChoice = int (*)(const int* numPossPlace, int numUnplaced, const int* unplaced,
-                            const int* totalNumConflict);
-using PlaceChoice = int (*)(const int* slotOfEvent, int chosen, bool** possPlace, int numUnplaced,
-                            int numCandidates, const int* candidatePlaces, int newLength);
-struct RebuildRules {
-  EventChoice chooseEvent;
-  PlaceChoice choosePlace;
-};
-// What the rebuild levels read: the rooms, suitability and conflicts, the conflict counts that
-// the event choice may consult (null for rules that do not), and the slot target.
-struct RebuildContext {
-  int numRooms;
-  bool** eventRoom;
-  bool** eventConflict;
-  const int* totalNumConflict;
-  int numSlots;
-};
-void rebuildWith(RebuildRules rules, const RebuildContext& context, Timetable timetable,
-                 int* unplaced, int numUnplaced);
-// One level of rebuildWith: places what it can and returns the rest, in list order, as a new
-// array of numLeft entries. Draws twice per placed event.
-int* rebuildLevel(RebuildRules rules, const RebuildContext& context, Timetable timetable,
-                  const int* unplaced, int numUnplaced, int& numLeft);
-bool isFeasible(int event, int placeNumber, ConstTimetable timetable, int numRooms,
-                bool** eventRoom, bool** eventConflict, int rowLength);
+// The choice rules of crossover's rebuild levels (local indices as in initpopgenerator.h): the
+// event with the fewest open places, then the most conflicts; the least contended place, then the
+// slot that received the most events at this level; each ends with one draw.
 int select_ev(const int* numPossPlace, int numUnplaced, const int* unplaced,
               const int* totalNumConflict);
 int select_pl(const int* slotOfEvent, int chosen, bool** possPlace, int numUnplaced,
               int numCandidates, const int* candidatePlaces, int newLength);
-void update_subEvPl(bool** possPlace, int* numPossPlace, int numCandidates, int newLength,
-                    int numUnplaced, bool** eventConflict, int chosen, int chosenCandidate,
-                    const int* unplaced, const int* candidatePlaces);
 
 #endif  // PENDROX_CROSSOVERFUNCTION_H

@@ -81,12 +81,27 @@ int select_place_init(int event, bool** possPlace, int numEvents, const int* slo
 
 namespace {
 
+// A possPlace matrix with its counts: numEvents rows of numPlaces places, place p standing for
+// room p / slotsPerRoom and slot p % slotsPerRoom of numRooms rooms.
+struct PlaceGrid {
+  bool** possPlace;
+  int* numPossPlace;
+  int numEvents;
+  int numPlaces;
+  int numRooms;
+  int slotsPerRoom;
+};
+
 // Closes place to every event, event's whole row, and every place of place's slot to the events
 // that conflict with event; conflictsWith(j) tells whether row j conflicts with event.
 template <typename ConflictsWith>
-void closePlaceAndSlot(bool** possPlace, int* numPossPlace, int numPlaces, int numRooms,
-                       int slotsPerRoom, int numEvents, int event, int place,
-                       ConflictsWith conflictsWith) {
+void closePlaceAndSlot(const PlaceGrid& grid, int event, int place, ConflictsWith conflictsWith) {
+  bool** possPlace = grid.possPlace;
+  int* numPossPlace = grid.numPossPlace;
+  const int numEvents = grid.numEvents;
+  const int numPlaces = grid.numPlaces;
+  const int numRooms = grid.numRooms;
+  const int slotsPerRoom = grid.slotsPerRoom;
   for (int j = 0; j < numEvents; j++) {
     if (possPlace[j][place]) {
       possPlace[j][place] = false;
@@ -112,16 +127,16 @@ void closePlaceAndSlot(bool** possPlace, int* numPossPlace, int numPlaces, int n
 void updateMatricies(bool** possPlace, int* numPossPlace, int numPlaces, int numRooms, int numSlots,
                      int numEvents, bool** eventConflict, int event, int place) {
   const bool* conflicts = eventConflict[event];
-  closePlaceAndSlot(possPlace, numPossPlace, numPlaces, numRooms, numSlots, numEvents, event, place,
-                    [conflicts](int j) { return conflicts[j]; });
+  closePlaceAndSlot({possPlace, numPossPlace, numEvents, numPlaces, numRooms, numSlots}, event,
+                    place, [conflicts](int j) { return conflicts[j]; });
 }
 
 void updateMatricies_subEvPl(bool** possPlace, int* numPossPlace, int passPlaces, int numRooms,
                              int numNewSlots, int numRemaining, bool** eventConflict, int event,
                              int place, const int* remainingEvents) {
   const bool* conflicts = eventConflict[remainingEvents[event]];
-  closePlaceAndSlot(possPlace, numPossPlace, passPlaces, numRooms, numNewSlots, numRemaining, event,
-                    place,
+  closePlaceAndSlot({possPlace, numPossPlace, numRemaining, passPlaces, numRooms, numNewSlots},
+                    event, place,
                     [conflicts, remainingEvents](int j) { return conflicts[remainingEvents[j]]; });
 }
 
@@ -132,8 +147,53 @@ int select_place_subEvPl(int event, bool** possPlace, int numRemaining, int pass
       slotOfEvent);
 }
 
-LevelArrays allocateLevel(int numEvents, int numPlaces, const LevelNames& names) {
-  LevelArrays level;
+namespace {
+
+// The skeleton of a level, shared by the insertion passes and the rebuild levels. Local event i
+// stands for list[i] of the level's numEvents; the level numbers its own local places. Its steps,
+// of which only step 2 draws:
+//   1. openLevel allocates the working arrays; for each local event in order, its slot and room
+//      are -1 and its count is what openRow(i, row) returns after filling the event's row of
+//      possPlace.
+//   2. The level's own choice loop: per placement, the event (one draw), its place (one draw),
+//      the bookkeeping.
+//   3. finishLevel stops the program when nothing was placed (only an event without a suitable
+//      room can cause it), widens every row of the target to newLength cells with -1, writes
+//      each placed event at its room and column firstColumn + its slot, returns the events whose
+//      count is 0 (in list order, numLeft of them) as a new array, and releases the working
+//      arrays.
+//   4. runLevels runs the next level on that list, until a level receives none; it releases every
+//      list it is given.
+// What the out-of-memory messages of a level name.
+struct LevelNames {
+  const char* possPlace;
+  const char* eventArrays;
+  const char* leftover;
+};
+// A level's events and working arrays.
+struct Level {
+  const int* list;
+  int numEvents;
+  const LevelNames* names;
+  bool** possPlace;
+  int* numPossPlace;
+  int* slotOfEvent;
+  int* roomOfEvent;
+};
+// Where a level writes its placements: the timetable of numRooms rows, widened to newLength
+// columns, slot s of the level going to column firstColumn + s.
+struct LevelTarget {
+  Timetable timetable;
+  int numRooms;
+  int newLength;
+  int firstColumn;
+};
+
+Level allocateLevel(const int* list, int numEvents, int numPlaces, const LevelNames& names) {
+  Level level;
+  level.list = list;
+  level.numEvents = numEvents;
+  level.names = &names;
   level.possPlace = makeFlagMatrix(numEvents, numPlaces, names.possPlace);
   level.numPossPlace = new (std::nothrow) int[numEvents];
   level.slotOfEvent = new (std::nothrow) int[numEvents];
@@ -143,8 +203,9 @@ LevelArrays allocateLevel(int numEvents, int numPlaces, const LevelNames& names)
   return level;
 }
 
-int* finishLevel(LevelArrays level, const int* list, int numEvents, int placedCount,
-                 LevelTarget target, const LevelNames& names, int& numLeft) {
+int* finishLevel(Level level, int placedCount, LevelTarget target, int& numLeft) {
+  const int* list = level.list;
+  const int numEvents = level.numEvents;
   // Every level offers each event new columns, free of conflicts, in every room that suits it.
   if (placedCount == 0) exitEventWithoutRoom(list[0]);
 
@@ -156,7 +217,7 @@ int* finishLevel(LevelArrays level, const int* list, int numEvents, int placedCo
 
   numLeft = numEvents - placedCount;
   int* leftover = new (std::nothrow) int[numLeft];
-  if (leftover == nullptr) exitOutOfMemory(names.leftover);
+  if (leftover == nullptr) exitOutOfMemory(level.names->leftover);
   int next = 0;
   for (int i = 0; i < numEvents; i++)
     if (level.numPossPlace[i] == 0) leftover[next++] = list[i];
@@ -168,30 +229,63 @@ int* finishLevel(LevelArrays level, const int* list, int numEvents, int placedCo
   return leftover;
 }
 
-namespace {
+template <typename OpenRow>
+Level openLevel(const int* list, int numEvents, int numPlaces, const LevelNames& names,
+                OpenRow openRow) {
+  Level level = allocateLevel(list, numEvents, numPlaces, names);
+  for (int i = 0; i < numEvents; i++) {
+    level.slotOfEvent[i] = -1;
+    level.roomOfEvent[i] = -1;
+    level.numPossPlace[i] = openRow(i, level.possPlace[i]);
+  }
+  return level;
+}
+
+template <typename RunLevel>
+void runLevels(int* list, int count, RunLevel runLevel) {
+  while (count > 0) {
+    int numLeft = 0;
+    int* leftover = runLevel(list, count, numLeft);
+    delete[] list;
+    list = leftover;
+    count = numLeft;
+  }
+  delete[] list;
+}
 
 const LevelNames kPassNames = {"possPlace in insertRemainingEvents",
                                "the event arrays in insertRemainingEvents",
                                "the leftover list in insertRemainingEvents"};
 
+// What the insertion passes into one timetable read.
+struct Insertion {
+  Timetable timetable;
+  int numRooms;
+  bool** eventRoom;
+  bool** eventConflict;
+};
+
 // One insertion pass over new slots firstNewSlot.. of the timetable, by the steps of a level.
 // Returns the events it could not place, in the order of remainingEvents, as a new array of
 // numLeft entries.
-int* runInsertionPass(Timetable timetable, const int* remainingEvents, int numRemaining,
-                      int numRooms, bool** eventRoom, bool** eventConflict, int firstNewSlot,
-                      int& numLeft) {
+int* runInsertionPass(const Insertion& insertion, const int* remainingEvents, int numRemaining,
+                      int firstNewSlot, int& numLeft) {
+  const int numRooms = insertion.numRooms;
+  bool** eventRoom = insertion.eventRoom;
+  bool** eventConflict = insertion.eventConflict;
   const int numNewSlots = static_cast<int>(std::ceil(static_cast<double>(numRemaining) / numRooms));
   const int passPlaces = numRooms * numNewSlots;
 
   // 1. Every place of the pass is free: an event may take it in any room that suits it.
-  LevelArrays pass = openLevel(numRemaining, passPlaces, kPassNames, [=](int i, bool* row) {
-    int open = 0;
-    for (int q = 0; q < passPlaces; q++) {
-      row[q] = eventRoom[remainingEvents[i]][q / numNewSlots];
-      if (row[q]) open++;
-    }
-    return open;
-  });
+  Level pass =
+      openLevel(remainingEvents, numRemaining, passPlaces, kPassNames, [=](int i, bool* row) {
+        int open = 0;
+        for (int q = 0; q < passPlaces; q++) {
+          row[q] = eventRoom[remainingEvents[i]][q / numNewSlots];
+          if (row[q]) open++;
+        }
+        return open;
+      });
 
   // 2. The choice loop.
   int numPlaced = 0;
@@ -207,8 +301,8 @@ int* runInsertionPass(Timetable timetable, const int* remainingEvents, int numRe
   }
 
   // 3. The pass's slots are appended after the current ones.
-  return finishLevel(pass, remainingEvents, numRemaining, numPlaced,
-                     {timetable, numRooms, firstNewSlot + numNewSlots, firstNewSlot}, kPassNames,
+  return finishLevel(pass, numPlaced,
+                     {insertion.timetable, numRooms, firstNewSlot + numNewSlots, firstNewSlot},
                      numLeft);
 }
 
@@ -218,7 +312,7 @@ void insertRemainingEvents(Timetable timetable, int* remainingEvents, int numRem
                            int numRooms, bool** eventRoom, bool** eventConflict, int firstNewSlot) {
   // 4. Each pass starts its slots where the previous one ended.
   runLevels(remainingEvents, numRemaining, [&](const int* list, int count, int& numLeft) {
-    int* leftover = runInsertionPass(timetable, list, count, numRooms, eventRoom, eventConflict,
+    int* leftover = runInsertionPass({timetable, numRooms, eventRoom, eventConflict}, list, count,
                                      firstNewSlot, numLeft);
     firstNewSlot = numSlotsOf(timetable);
     return leftover;
@@ -307,4 +401,136 @@ Timetable* makeInitialPopulation(int populationSize, int numEvents, int numRooms
   delete[] slotOfEvent;
   delete[] roomOfEvent;
   return population;
+}
+
+bool isFeasible(int event, int placeNumber, ConstTimetable timetable, int numRooms,
+                bool** eventRoom, bool** eventConflict, int rowLength) {
+  const int room = placeNumber / rowLength;
+  const int slot = placeNumber % rowLength;
+  if (!eventRoom[event][room]) return false;
+  for (int r = 0; r < numRooms; r++) {
+    const int other = timetable[r][slot];
+    if (other != -1 && eventConflict[other][event]) return false;
+  }
+  return true;
+}
+
+namespace {
+
+void closeCandidate(bool** possPlace, int* numPossPlace, int event, int candidate) {
+  if (!possPlace[event][candidate]) return;
+  possPlace[event][candidate] = false;
+  if (numPossPlace[event] > 0) numPossPlace[event]--;
+}
+
+}  // namespace
+
+void update_subEvPl(bool** possPlace, int* numPossPlace, int numCandidates, int newLength,
+                    int numUnplaced, bool** eventConflict, int chosen, int chosenCandidate,
+                    const int* unplaced, const int* candidatePlaces) {
+  for (int j = 0; j < numUnplaced; j++) closeCandidate(possPlace, numPossPlace, j, chosenCandidate);
+  for (int k = 0; k < numCandidates; k++) possPlace[chosen][k] = false;
+  const int slot = candidatePlaces[chosenCandidate] % newLength;
+  const bool* conflicts = eventConflict[unplaced[chosen]];
+  for (int k = 0; k < numCandidates; k++) {
+    if (candidatePlaces[k] % newLength != slot) continue;
+    for (int j = 0; j < numUnplaced; j++)
+      if (conflicts[unplaced[j]]) closeCandidate(possPlace, numPossPlace, j, k);
+  }
+  numPossPlace[chosen] = -1;
+}
+
+namespace {
+
+// The cells a level offers: the empty cells of the current columns, then the cells of the new
+// columns, each room by room and slot by slot, numbered room x newLength + slot.
+int* makeCandidatePlaces(ConstTimetable timetable, int numRooms, int newLength, int& numEmptyPlaces,
+                         int& numCandidates) {
+  const int cols = numSlotsOf(timetable);
+  numEmptyPlaces = 0;
+  for (int room = 0; room < numRooms; room++)
+    for (int slot = 0; slot < cols; slot++)
+      if (timetable[room][slot] == -1) numEmptyPlaces++;
+  numCandidates = numEmptyPlaces + numRooms * (newLength - cols);
+  int* candidatePlaces = new (std::nothrow) int[numCandidates];
+  if (candidatePlaces == nullptr) exitOutOfMemory("candidatePlaces in rebuild");
+  int next = 0;
+  for (int room = 0; room < numRooms; room++)
+    for (int slot = 0; slot < cols; slot++)
+      if (timetable[room][slot] == -1) candidatePlaces[next++] = room * newLength + slot;
+  for (int room = 0; room < numRooms; room++)
+    for (int slot = cols; slot < newLength; slot++)
+      candidatePlaces[next++] = room * newLength + slot;
+  return candidatePlaces;
+}
+
+const LevelNames kRebuildNames = {"possPlace in rebuild", "the event arrays in rebuild",
+                                  "the leftover list in rebuild"};
+
+// One level of rebuildWith, by the steps of a level: places what it can and returns the rest, in
+// list order, as a new array of numLeft entries. Kept out of line: inlined into rebuildWith (its
+// only caller), g++ 12 -O2 spills more in the loop that opens the rows, and 25 generations of
+// dense100.ttp take 0.2 % more instructions (make cost).
+[[gnu::noinline]] int* rebuildLevel(RebuildRules rules, const RebuildContext& context,
+                                    Timetable timetable, const int* unplaced, int numUnplaced,
+                                    int& numLeft) {
+  const int numRooms = context.numRooms;
+  bool** eventRoom = context.eventRoom;
+  bool** eventConflict = context.eventConflict;
+  const int cols = numSlotsOf(timetable);
+  const int extraSlots =
+      bigger(context.numSlots - cols,
+             static_cast<int>(std::ceil(static_cast<double>(numUnplaced) / numRooms)));
+  const int newLength = cols + extraSlots;
+  int numEmptyPlaces = 0;
+  int numCandidates = 0;
+  int* candidatePlaces =
+      makeCandidatePlaces(timetable, numRooms, newLength, numEmptyPlaces, numCandidates);
+
+  // 1. An empty cell is open when the room suits the event and its slot holds no conflict; a cell
+  // of the new columns when the room suits the event.
+  Level level =
+      openLevel(unplaced, numUnplaced, numCandidates, kRebuildNames, [=](int i, bool* row) {
+        int open = 0;
+        for (int k = 0; k < numEmptyPlaces; k++) {
+          row[k] = isFeasible(unplaced[i], candidatePlaces[k], timetable, numRooms, eventRoom,
+                              eventConflict, newLength);
+          if (row[k]) open++;
+        }
+        for (int k = numEmptyPlaces; k < numCandidates; k++) {
+          row[k] = eventRoom[unplaced[i]][candidatePlaces[k] / newLength];
+          if (row[k]) open++;
+        }
+        return open;
+      });
+
+  // 2. The choice loop.
+  const LevelView view = {level.slotOfEvent, level.possPlace, numUnplaced,
+                          numCandidates,     candidatePlaces, newLength};
+  int placedCount = 0;
+  while (evsCanStillBePlaced(level.numPossPlace, numUnplaced)) {
+    const int chosen =
+        rules.chooseEvent(level.numPossPlace, numUnplaced, unplaced, context.totalNumConflict);
+    const int chosenCandidate = rules.choosePlace(view, chosen);
+    level.slotOfEvent[chosen] = candidatePlaces[chosenCandidate] % newLength;
+    level.roomOfEvent[chosen] = candidatePlaces[chosenCandidate] / newLength;
+    update_subEvPl(level.possPlace, level.numPossPlace, numCandidates, newLength, numUnplaced,
+                   eventConflict, chosen, chosenCandidate, unplaced, candidatePlaces);
+    placedCount++;
+  }
+
+  // 3. Slots are numbered from column 0, new columns included.
+  int* leftover = finishLevel(level, placedCount, {timetable, numRooms, newLength, 0}, numLeft);
+  delete[] candidatePlaces;
+  return leftover;
+}
+
+}  // namespace
+
+void rebuildWith(RebuildRules rules, const RebuildContext& context, Timetable timetable,
+                 int* unplaced, int numUnplaced) {
+  // 4. The next level, on what this one left.
+  runLevels(unplaced, numUnplaced, [&](const int* list, int count, int& numLeft) {
+    return rebuildLevel(rules, context, timetable, list, count, numLeft);
+  });
 }

@@ -1,10 +1,18 @@
 // The initial population: a randomised greedy construction of every timetable in 45 slots, then
-// insertion passes that open new slots for the events left over.
+// insertion passes that open new slots for the events left over. Also the rebuild levels, which
+// put events back into a timetable for crossover and mutation, each with its own choice rules:
+// they run the steps of the insertion passes over other places.
 //
 // Possible-place counts hold, per event still to place, the number of places open to it: 0 when
 // none is left, -1 once the event is placed. possPlace matrices are flag matrices (rows of
 // places) owned by the operation that builds them. A list of leftover events passed to
-// insertRemainingEvents belongs to it from then on; it releases the list with delete[].
+// insertRemainingEvents or rebuildWith belongs to it from then on; it releases the list with
+// delete[].
+//
+// A pass or a level works on local indices: local event i stands for list[i] of the events it
+// received. A pass numbers its places room x numNewSlots + slot over its new slots only; a rebuild
+// level's local place k is the cell candidatePlaces[k] = room x newLength + slot of the widened
+// timetable.
 #ifndef PENDROX_INITPOPGENERATOR_H
 #define PENDROX_INITPOPGENERATOR_H
 
@@ -40,49 +48,6 @@ int select_place_init(int event, bool** possPlace, int numEvents, const int* slo
 void updateMatricies(bool** possPlace, int* numPossPlace, int numPlaces, int numRooms, int numSlots,
                      int numEvents, bool** eventConflict, int event, int place);
 
-// The skeleton of a level, shared by the insertion passes and the rebuild levels. Local event i
-// stands for list[i]; the level numbers its own local places. Its steps, of which only step 2
-// draws:
-//   1. openLevel allocates the working arrays; for each local event in order, its slot and room
-//      are -1 and its count is what openRow(i, row) returns after filling the event's row of
-//      possPlace.
-//   2. The level's own choice loop: per placement, the event (one draw), its place (one draw),
-//      the bookkeeping.
-//   3. finishLevel stops the program when nothing was placed (only an event without a suitable
-//      room can cause it), widens every row of the target to newLength cells with -1, writes
-//      each placed event at its room and column firstColumn + its slot, returns the events whose
-//      count is 0 (in list order, numLeft of them) as a new array, and releases the working
-//      arrays.
-//   4. runLevels runs the next level on that list, until a level receives none; it releases every
-//      list it is given.
-struct LevelArrays {
-  bool** possPlace;
-  int* numPossPlace;
-  int* slotOfEvent;
-  int* roomOfEvent;
-};
-// What the out-of-memory messages of a level name.
-struct LevelNames {
-  const char* possPlace;
-  const char* eventArrays;
-  const char* leftover;
-};
-LevelArrays allocateLevel(int numEvents, int numPlaces, const LevelNames& names);
-template <typename OpenRow>
-LevelArrays openLevel(int numEvents, int numPlaces, const LevelNames& names, OpenRow openRow);
-// Where a level writes its placements: the timetable of numRooms rows, widened to newLength
-// columns, slot s of the level going to column firstColumn + s.
-struct LevelTarget {
-  Timetable timetable;
-  int numRooms;
-  int newLength;
-  int firstColumn;
-};
-int* finishLevel(LevelArrays level, const int* list, int numEvents, int placedCount,
-                 LevelTarget target, const LevelNames& names, int& numLeft);
-template <typename RunLevel>
-void runLevels(int* list, int count, RunLevel runLevel);
-
 // Insertion passes: each opens ceil(numRemaining / numRooms) slots at column firstNewSlot and
 // places what it can there; the rest goes to the next pass. Takes over remainingEvents.
 void insertRemainingEvents(Timetable timetable, int* remainingEvents, int numRemaining,
@@ -93,29 +58,48 @@ void updateMatricies_subEvPl(bool** possPlace, int* numPossPlace, int passPlaces
                              int numNewSlots, int numRemaining, bool** eventConflict, int event,
                              int place, const int* remainingEvents);
 
-// Template definitions: steps 1 and 4 of a level.
-
-template <typename OpenRow>
-LevelArrays openLevel(int numEvents, int numPlaces, const LevelNames& names, OpenRow openRow) {
-  LevelArrays level = allocateLevel(numEvents, numPlaces, names);
-  for (int i = 0; i < numEvents; i++) {
-    level.slotOfEvent[i] = -1;
-    level.roomOfEvent[i] = -1;
-    level.numPossPlace[i] = openRow(i, level.possPlace[i]);
-  }
-  return level;
-}
-
-template <typename RunLevel>
-void runLevels(int* list, int count, RunLevel runLevel) {
-  while (count > 0) {
-    int numLeft = 0;
-    int* leftover = runLevel(list, count, numLeft);
-    delete[] list;
-    list = leftover;
-    count = numLeft;
-  }
-  delete[] list;
-}
+// Rebuild levels: each widens the timetable to the larger of numSlots columns and what its events
+// need (ceil(count / numRooms) more), offers every event the empty cells of the current columns
+// (room by room) and then the cells of the new ones, places what it can with the rules' choices
+// and hands the rest to the next level. Takes over unplaced. Draws what the rules draw: the
+// rebuilds of crossover and mutation draw twice per placed event.
+using EventChoice = int (*)(const int* numPossPlace, int numUnplaced, const int* unplaced,
+                            const int* totalNumConflict);
+// What a place choice sees of a level: the slots its events took so far (-1: none yet), the open
+// places of numUnplaced events among numCandidates local places, and the cells they stand for.
+struct LevelView {
+  const int* slotOfEvent;
+  bool** possPlace;
+  int numUnplaced;
+  int numCandidates;
+  const int* candidatePlaces;
+  int newLength;
+};
+using PlaceChoice = int (*)(const LevelView& level, int chosen);
+struct RebuildRules {
+  EventChoice chooseEvent;
+  PlaceChoice choosePlace;
+};
+// What the rebuild levels read: the rooms, suitability and conflicts, the conflict counts that
+// the event choice may consult (null for rules that do not), and the slot target.
+struct RebuildContext {
+  int numRooms;
+  bool** eventRoom;
+  bool** eventConflict;
+  const int* totalNumConflict;
+  int numSlots;
+};
+void rebuildWith(RebuildRules rules, const RebuildContext& context, Timetable timetable,
+                 int* unplaced, int numUnplaced);
+// Whether the event may take the (empty) cell placeNumber = room x rowLength + slot: the room
+// suits it and no event of the slot conflicts with it. The cell itself is not looked at.
+bool isFeasible(int event, int placeNumber, ConstTimetable timetable, int numRooms,
+                bool** eventRoom, bool** eventConflict, int rowLength);
+// A level's bookkeeping after local event chosen took local place chosenCandidate: closes that
+// place to every event, the event's row, and every place of its slot to the events that conflict
+// with it; a count already at 0 is not decreased.
+void update_subEvPl(bool** possPlace, int* numPossPlace, int numCandidates, int newLength,
+                    int numUnplaced, bool** eventConflict, int chosen, int chosenCandidate,
+                    const int* unplaced, const int* candidatePlaces);
 
 #endif  // PENDROX_INITPOPGENERATOR_H

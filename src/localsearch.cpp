@@ -65,11 +65,26 @@ int* makeEmptyPlaces(ConstTimetable timetable, int numRooms, int& numEmptyPlaces
   return emptyPlaces;
 }
 
+// What the force passes and the shuffle moves read: the timetable, of numRooms rows and length
+// slots at entry, with the rooms that suit each event and the conflicts. The empty cells are kept
+// apart, as place numbers room x length + slot.
+struct ShuffleGrid {
+  Timetable timetable;
+  int numRooms;
+  int length;
+  bool** eventRoom;
+  bool** eventConflict;
+};
+
 // Puts each unplaced event into the first empty cell, in list order, that suits it and has no
 // conflict in its slot. An event that moves into a freed list position waits for the next pass.
-void forcePass(Timetable timetable, int* unplaced, int& numUnplaced, int* emptyPlaces,
-               int& numEmptyPlaces, int numRooms, int length, bool** eventRoom,
-               bool** eventConflict) {
+void forcePass(const ShuffleGrid& grid, int* unplaced, int& numUnplaced, int* emptyPlaces,
+               int& numEmptyPlaces) {
+  Timetable timetable = grid.timetable;
+  const int numRooms = grid.numRooms;
+  const int length = grid.length;
+  bool** eventRoom = grid.eventRoom;
+  bool** eventConflict = grid.eventConflict;
   for (int k = 0; k < numUnplaced; k++) {
     const int event = unplaced[k];
     bool placed = false;
@@ -91,19 +106,20 @@ void forcePass(Timetable timetable, int* unplaced, int& numUnplaced, int* emptyP
 
 // One shuffle attempt: a random occupied cell's event moves into a random empty cell if that
 // keeps the timetable feasible.
-bool tryShuffleMove(Timetable timetable, int* emptyPlaces, int numEmptyPlaces, int numRooms,
-                    int length, bool** eventRoom, bool** eventConflict) {
+bool tryShuffleMove(const ShuffleGrid& grid, int* emptyPlaces, int numEmptyPlaces) {
+  Timetable timetable = grid.timetable;
+  const int length = grid.length;
   const int e = std::rand() % numEmptyPlaces;
   const int emptyRoom = emptyPlaces[e] / length;
   const int emptySlot = emptyPlaces[e] % length;
   int room = 0;
   int slot = 0;
   do {
-    room = std::rand() % numRooms;
+    room = std::rand() % grid.numRooms;
     slot = std::rand() % length;
   } while (timetable[room][slot] == -1);
-  if (!moveIsFeasible(timetable, emptyRoom, emptySlot, room, slot, eventRoom, eventConflict,
-                      numRooms))
+  if (!moveIsFeasible(timetable, emptyRoom, emptySlot, room, slot, grid.eventRoom,
+                      grid.eventConflict, grid.numRooms))
     return false;
   swapAtoms(timetable, emptyRoom, emptySlot, room, slot);
   emptyPlaces[e] = room * length + slot;
@@ -115,19 +131,18 @@ bool tryShuffleMove(Timetable timetable, int* emptyPlaces, int numEmptyPlaces, i
 void runShuffAndForce(Timetable timetable, int* unplaced, int& numUnplaced, int numRooms,
                       bool** eventRoom, bool** eventConflict, int maxIterations) {
   const int length = numSlotsOf(timetable);
+  const ShuffleGrid grid = {timetable, numRooms, length, eventRoom, eventConflict};
   int numEmptyPlaces = 0;
   int* emptyPlaces = makeEmptyPlaces(timetable, numRooms, numEmptyPlaces);
   int iterations = 0;
   while (numUnplaced > 0 && iterations < maxIterations && numEmptyPlaces > 0) {
-    forcePass(timetable, unplaced, numUnplaced, emptyPlaces, numEmptyPlaces, numRooms, length,
-              eventRoom, eventConflict);
+    forcePass(grid, unplaced, numUnplaced, emptyPlaces, numEmptyPlaces);
     if (numUnplaced == 0 || numEmptyPlaces == 0) break;
     // A move needs an occupied cell to draw; without one the draws could never end.
     if (numEmptyPlaces == numRooms * length) break;
     bool moved = false;
     while (!moved && iterations < maxIterations) {
-      moved = tryShuffleMove(timetable, emptyPlaces, numEmptyPlaces, numRooms, length, eventRoom,
-                             eventConflict);
+      moved = tryShuffleMove(grid, emptyPlaces, numEmptyPlaces);
       iterations++;
     }
   }

@@ -5,7 +5,6 @@
 #include <new>
 #include <string>
 
-#include "crossoverfunction.h"
 #include "failure.h"
 #include "heuristics.h"
 #include "initpopgenerator.h"
@@ -28,9 +27,8 @@ int chooseAnyEvent(const int* numPossPlace, int numUnplaced, const int*, const i
   return mutation_select_ev(numPossPlace, numUnplaced);
 }
 
-int chooseAnyLeastContendedPlace(const int*, int chosen, bool** possPlace, int numUnplaced,
-                                 int numCandidates, const int*, int) {
-  return mutation_select_pl(chosen, possPlace, numUnplaced, numCandidates);
+int chooseAnyLeastContendedPlace(const LevelView& level, int chosen) {
+  return mutation_select_pl(chosen, level.possPlace, level.numUnplaced, level.numCandidates);
 }
 
 bool alreadyChosen(const int* groups, int numChosen, int slot) {

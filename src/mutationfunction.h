@@ -1,7 +1,5 @@
-// Mutation: empties time slots of a timetable and places their events again.
-//
-// Mutation and crossover call each other: crossOver mutates its children, and mutationRebuild
-// runs the crossover module's rebuild levels (rebuildWith) with uniformly random choices.
+// Mutation: empties time slots of a timetable and places their events again, with the local
+// search and then the rebuild levels of initpopgenerator.h under uniformly random choices.
 #ifndef PENDROX_MUTATIONFUNCTION_H
 #define PENDROX_MUTATIONFUNCTION_H
 

@@ -67,20 +67,20 @@ double cost6(ConstTimetable timetable, int numRooms, const int* eventSize, int e
          static_cast<double>(numSlotsOf(timetable));
 }
 
-double scoreByFf(int ff, ConstTimetable timetable, int numRooms, int numSlots,
-                 const int* totalNumConflict, const int* eventSize, int costExponent) {
-  switch (ff) {
+double scoreByFf(const Scoring& scoring, ConstTimetable timetable) {
+  const int numRooms = scoring.numRooms;
+  switch (scoring.ff) {
     case 1:
       return cost1(timetable);
     case 2:
-      return cost2(timetable, numRooms, numSlots);
+      return cost2(timetable, numRooms, scoring.numSlots);
     case 3:
-      return cost3(timetable, numRooms, numSlots);
+      return cost3(timetable, numRooms, scoring.numSlots);
     case 4:
-      return cost4(timetable, numRooms, costExponent, numSlots);
+      return cost4(timetable, numRooms, scoring.costExponent, scoring.numSlots);
     case 5:
-      return cost5(timetable, numRooms, totalNumConflict, costExponent);
+      return cost5(timetable, numRooms, scoring.totalNumConflict, scoring.costExponent);
     default:
-      return cost6(timetable, numRooms, eventSize, costExponent);
+      return cost6(timetable, numRooms, scoring.eventSize, scoring.costExponent);
   }
 }

@@ -12,8 +12,17 @@ double cost4(ConstTimetable timetable, int numRooms, int exponent, int target);
 double cost5(ConstTimetable timetable, int numRooms, const int* totalNumConflict, int exponent);
 double cost6(ConstTimetable timetable, int numRooms, const int* eventSize, int exponent);
 
-// The score of a timetable by the function that ff selects, with the arguments the run uses.
-double scoreByFf(int ff, ConstTimetable timetable, int numRooms, int numSlots,
-                 const int* totalNumConflict, const int* eventSize, int costExponent);
+// The run's choice of scoring function (ff) and the arguments it passes: the rooms, the slot
+// target, the per-event values of cost5 and cost6, and the exponent.
+struct Scoring {
+  int ff;
+  int numRooms;
+  int numSlots;
+  const int* totalNumConflict;
+  const int* eventSize;
+  int costExponent;
+};
+// The score of a timetable by the function that scoring.ff selects.
+double scoreByFf(const Scoring& scoring, ConstTimetable timetable);
 
 #endif  // PENDROX_SCORINGFN_H

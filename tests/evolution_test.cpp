@@ -32,9 +32,10 @@ std::string stateViolation(const Evolution& evolution, const RunParameters& para
     ConstTimetable member = evolution.population[m];
     const std::string violation = timetableViolation(member, instance);
     if (!violation.empty()) return "member " + std::to_string(m) + ": " + violation;
-    if (evolution.scores[m] != scoreByFf(parameters.ff, member, numRooms, parameters.numSlots,
-                                         instance.totalNumConflict, instance.eventSize,
-                                         parameters.costExponent))
+    const Scoring scoring = {parameters.ff,       numRooms,
+                             parameters.numSlots, instance.totalNumConflict,
+                             instance.eventSize,  parameters.costExponent};
+    if (evolution.scores[m] != scoreByFf(scoring, member))
       return "score of member " + std::to_string(m);
     if (evolution.distances[m] != distanceToFeasibility(member, numRooms, parameters.numSlots))
       return "distance of member " + std::to_string(m);
@@ -205,6 +206,47 @@ TEST(Evolution, GenerationInvertsEachMemberRightAfterDrawingItsIndex) {
   releaseEvolution(evolution, parameters, instance);
   releaseEvolution(byHand, parameters, instance);
   releaseInstance(instance);
+}
+
+// An observer that names three hooks; the others are WorkloadObserver's empty ones.
+struct RecordingObserver : WorkloadObserver {
+  bool goOn = true;
+  std::vector<std::string> calls;
+  bool goOnAfterReading(const Instance& instance) {
+    calls.push_back("reading " + std::to_string(instance.numEvents));
+    return goOn;
+  }
+  void afterGeneration(const Evolution& evolution) {
+    calls.push_back("generation " + std::to_string(evolution.generation));
+  }
+  void atEnd() { calls.push_back("end"); }
+};
+
+TEST(Evolution, AnObserverSeesTheStepsItNamesAndMayEndTheRunAfterTheReading) {
+  struct Case {
+    const char* name;
+    bool goOn;
+    std::vector<std::string> calls;
+    bool draws;
+  };
+  const Case cases[] = {
+      {"the run goes on", true, {"reading 100", "generation 1", "generation 2", "end"}, true},
+      {"the run ends after the reading", false, {"reading 100", "end"}, false},
+  };
+  // 100 events in 2 rooms never fit 45 slots: both generations run, whatever rand() draws.
+  const char* const instance = PENDROX_GOLDEN_DIR "/../data/crowded100.ttp";
+  RunParameters parameters = makeRunParameters();
+  parameters.maxGenerations = 2;
+  for (const Case& c : cases) {
+    RecordingObserver observer;
+    observer.goOn = c.goOn;
+    std::srand(parameters.randomSeed);
+    const std::string output =
+        capturedOutput([&] { runWorkload(parameters, instance, "no instance", observer); });
+    EXPECT_EQ(output, "") << "case " << c.name;
+    EXPECT_EQ(observer.calls, c.calls) << "case " << c.name;
+    EXPECT_EQ(drawsMadeSince(parameters.randomSeed, std::rand()) > 0, c.draws) << "case " << c.name;
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "crossoverfunction.h"
 #include "flagmatrix.h"
 #include "test_util.h"
 
@@ -227,6 +229,198 @@ TEST(InsertRemainingEvents, AnEventThatNoRoomSuitsStopsThePasses) {
                     "event 1 has no suitable room");
   releaseTimetable(timetable, 2);
   releaseInstance(instance);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rebuild levels (crossover's rebuild, run by one test for comparison, is tested with crossover)
+
+// Events 0..3 in two rooms: events 0 and 1 conflict; event 3 suits room 1 only.
+const char* const kFourEvents =
+    "4 2 1 1\n"
+    "5 5\n"
+    "1 1 0 0\n"
+    "0\n1\n"
+    "0\n0\n0\n1\n";
+
+TEST(RebuildLevel, IsFeasibleAsksTheRoomAndTheSlotButNotTheCell) {
+  struct Case {
+    const char* name;
+    int event;
+    int place;
+    int rowLength;
+    bool feasible;
+  };
+  // Slot 0 holds event 0 in room 0; places are room x rowLength + slot.
+  const Case cases[] = {
+      {"conflicting event in the slot", 1, 2, 2, false},
+      {"free slot", 1, 3, 2, true},
+      {"room that does not suit", 3, 1, 2, false},
+      {"suitable room, no conflict", 3, 2, 2, true},
+      {"an occupied cell itself is not checked", 2, 0, 2, true},
+      {"the row length decodes the place", 1, 5, 5, false},
+      {"the row length decodes the place, free slot", 1, 6, 5, true},
+  };
+  Instance instance = instanceFromText(kFourEvents);
+  Timetable timetable = timetableFromRows({{0, -1}, {-1, -1}});
+  for (const Case& c : cases)
+    EXPECT_EQ(isFeasible(c.event, c.place, timetable, 2, instance.eventRoom, instance.eventConflict,
+                         c.rowLength),
+              c.feasible)
+        << "case " << c.name;
+  releaseTimetable(timetable, 2);
+  releaseInstance(instance);
+}
+
+TEST(RebuildLevel, UpdateClosesThePlaceAndTheSlotForConflictingEvents) {
+  // Local events 0, 1, 2 are events 0, 1, 2 of a chain (0-1 and 1-2 conflict). Rows of length 3
+  // and two rooms: places 0, 1, 3, 4 are [0][0], [0][1], [1][0], [1][1]. Event 0 takes place 0.
+  Instance instance = chainInstance(3, 2);
+  const std::vector<int> unplaced = {0, 1, 2};
+  const std::vector<int> candidatePlaces = {0, 1, 3, 4};
+  struct Case {
+    const char* name;
+    std::vector<int> numPossPlace;
+    std::vector<int> after;
+  };
+  const Case cases[] = {
+      {"counts follow the closed places", {4, 4, 4}, {-1, 2, 3}},
+      {"a count of 0 is not decreased", {4, 0, 4}, {-1, 0, 3}},
+  };
+  for (const Case& c : cases) {
+    FlagRows flags = flagRows(Rows(3, std::vector<int>(4, 1)));
+    std::vector<int> numPossPlace = c.numPossPlace;
+    update_subEvPl(flags.rows.data(), numPossPlace.data(), 4, 3, 3, instance.eventConflict, 0, 0,
+                   unplaced.data(), candidatePlaces.data());
+    EXPECT_EQ(numPossPlace, c.after) << "case " << c.name;
+    // Event 1 conflicts with event 0 and loses all of slot 0; event 2 loses the place only.
+    EXPECT_EQ(rowsOfFlags(flags), (Rows{{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 1, 1}}))
+        << "case " << c.name;
+  }
+  releaseInstance(instance);
+}
+
+// Deterministic choice rules for rebuildWith that record what each level offers: the first event
+// with a place left, and its first open place.
+struct Level {
+  std::vector<int> unplaced;
+  std::vector<int> numPossPlace;
+  int newLength = 0;
+  std::vector<int> candidatePlaces;
+  std::vector<int> placesOfFirstEvent;
+};
+std::vector<Level> recordedLevels;
+
+int firstEventWithAPlace(const int* numPossPlace, int numUnplaced, const int* unplaced,
+                         const int*) {
+  // Nothing is placed yet (no count of -1) only at the first choice of a level.
+  if (std::find(numPossPlace, numPossPlace + numUnplaced, -1) == numPossPlace + numUnplaced) {
+    recordedLevels.emplace_back();
+    recordedLevels.back().unplaced.assign(unplaced, unplaced + numUnplaced);
+    recordedLevels.back().numPossPlace.assign(numPossPlace, numPossPlace + numUnplaced);
+  }
+  int i = 0;
+  while (numPossPlace[i] <= 0) i++;
+  return i;
+}
+
+int firstOpenPlace(const LevelView& view, int chosen) {
+  Level& level = recordedLevels.back();
+  if (level.candidatePlaces.empty()) {
+    level.newLength = view.newLength;
+    level.candidatePlaces.assign(view.candidatePlaces, view.candidatePlaces + view.numCandidates);
+    for (int k = 0; k < view.numCandidates; k++)
+      if (view.possPlace[chosen][k]) level.placesOfFirstEvent.push_back(k);
+  }
+  int k = 0;
+  while (!view.possPlace[chosen][k]) k++;
+  return k;
+}
+
+TEST(RebuildLevel, RebuildOffersEmptyCellsThenNewColumnsRoomByRoom) {
+  // Event 3 conflicts with event 2 in slot 1, so of the empty cells only [1][0] and [1][2] are
+  // open to it; all 84 cells of the new columns are.
+  Instance instance = chainInstance(4, 2);
+  Timetable timetable = timetableFromRows({{0, -1, 1}, {-1, 2, -1}});
+  const ReleaseAtExit released([&] {
+    releaseTimetable(timetable, 2);
+    releaseInstance(instance);
+  });
+  recordedLevels.clear();
+  rebuildWith({firstEventWithAPlace, firstOpenPlace},
+              {2, instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45},
+              timetable, listOf({3}), 1);
+  ASSERT_EQ(recordedLevels.size(), 1u);
+  const Level& level = recordedLevels[0];
+  std::vector<int> candidates = {1, 45, 47};
+  for (int room = 0; room < 2; room++)
+    for (int slot = 3; slot < 45; slot++) candidates.push_back(room * 45 + slot);
+  EXPECT_EQ(level.newLength, 45);
+  EXPECT_EQ(level.candidatePlaces, candidates);
+  EXPECT_EQ(level.numPossPlace, std::vector<int>{86});
+  std::vector<int> open;
+  for (int k = 1; k < 87; k++) open.push_back(k);
+  EXPECT_EQ(level.placesOfFirstEvent, open);
+  Rows expected(2, std::vector<int>(45, -1));
+  expected[0][0] = 0;
+  expected[0][2] = 1;
+  expected[1][0] = 3;
+  expected[1][1] = 2;
+  EXPECT_EQ(rowsOf(timetable, 2), expected);
+}
+
+// Two rooms and 94 events with no students; events 90..93 suit room 0 only, so they conflict
+// with each other. The timetable holds events 0..89 in 45 full columns.
+Instance fullRoomsInstance() {
+  Rows eventFeatures(94, std::vector<int>{0});
+  for (int event = 90; event < 94; event++) eventFeatures[event] = {1};
+  return instanceFromText(instanceText({5, 5}, {}, {{1}, {0}}, eventFeatures));
+}
+
+Timetable fullColumns() {
+  Rows rows(2);
+  for (int slot = 0; slot < 45; slot++) {
+    rows[0].push_back(slot);
+    rows[1].push_back(45 + slot);
+  }
+  return timetableFromRows(rows);
+}
+
+TEST(RebuildLevel, RebuildCarriesStrandedEventsToTheNextLevelInListOrder) {
+  // Level 1 opens 2 columns: two of the four events fit room 0 there, two are stranded and go on,
+  // in list order, to a level of one column each.
+  Instance instance = fullRoomsInstance();
+  Timetable timetable = fullColumns();
+  const ReleaseAtExit released([&] {
+    releaseTimetable(timetable, 2);
+    releaseInstance(instance);
+  });
+  recordedLevels.clear();
+  rebuildWith({firstEventWithAPlace, firstOpenPlace},
+              {2, instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45},
+              timetable, listOf({93, 92, 91, 90}), 4);
+  ASSERT_EQ(recordedLevels.size(), 3u);
+  EXPECT_EQ(recordedLevels[0].unplaced, (std::vector<int>{93, 92, 91, 90}));
+  EXPECT_EQ(recordedLevels[1].unplaced, (std::vector<int>{91, 90}));
+  EXPECT_EQ(recordedLevels[2].unplaced, (std::vector<int>{90}));
+  EXPECT_EQ(recordedLevels[0].numPossPlace, (std::vector<int>{2, 2, 2, 2}));
+  EXPECT_EQ(recordedLevels[0].newLength, 47);
+  EXPECT_EQ(recordedLevels[1].newLength, 48);
+  EXPECT_EQ(recordedLevels[2].newLength, 49);
+  EXPECT_EQ(std::vector<int>(timetable[0].begin() + 45, timetable[0].end()),
+            (std::vector<int>{93, 92, 91, 90}));
+  EXPECT_EQ(std::vector<int>(timetable[1].begin() + 45, timetable[1].end()),
+            (std::vector<int>{-1, -1, -1, -1}));
+  releaseTimetable(timetable, 2);
+
+  // The same with crossover's rebuild, which makes its own choices: three levels, two draws per
+  // event.
+  timetable = fullColumns();
+  std::srand(5);
+  rebuild(timetable, listOf({93, 92, 91, 90}), 4, 2, instance.eventRoom, instance.eventConflict,
+          instance.totalNumConflict, 45);
+  EXPECT_EQ(drawsMadeSince(5, std::rand()), 8);
+  EXPECT_EQ(numSlotsOf(timetable), 49);
+  EXPECT_EQ(timetableViolation(timetable, instance), "");
 }
 
 }  // namespace

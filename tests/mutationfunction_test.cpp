@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <random>
 #include <vector>
 
@@ -216,23 +215,11 @@ TEST(Mutation, MutationRebuildDrawsTwicePerEventAndMovesNothing) {
   releaseInstance(instance);
 }
 
-// A possPlace matrix from rows of 0 and 1, alive as long as the storage.
-std::vector<bool*> flagRows(const Rows& values, std::vector<std::unique_ptr<bool[]>>& storage) {
-  std::vector<bool*> rows;
-  for (const auto& row : values) {
-    storage.emplace_back(new bool[row.size()]);
-    std::copy(row.begin(), row.end(), storage.back().get());
-    rows.push_back(storage.back().get());
-  }
-  return rows;
-}
-
 TEST(Mutation, ChoicesAreUniformWithoutPreference) {
   // The event: any with a place left, not the one with fewest. The place: any least contended.
   const std::vector<int> numPossPlace = {-1, 0, 5, 1, 3};
   const std::vector<int> events = {2, 3, 4};
-  std::vector<std::unique_ptr<bool[]>> storage;
-  std::vector<bool*> possPlace = flagRows({{1, 1, 0, 1}, {1, 0, 1, 0}, {0, 0, 0, 0}}, storage);
+  FlagRows possPlace = flagRows({{1, 1, 0, 1}, {1, 0, 1, 0}, {0, 0, 0, 0}});
   const std::vector<int> places = {1, 3};
   std::vector<int> eventCounts(5, 0), placeCounts(4, 0);
   for (unsigned seed = 1; seed <= 30; seed++) {
@@ -243,7 +230,7 @@ TEST(Mutation, ChoicesAreUniformWithoutPreference) {
     EXPECT_EQ(event, events[draw % 3]) << "seed " << seed;
     EXPECT_EQ(drawsMadeSince(seed, std::rand()), 1) << "seed " << seed;
     std::srand(seed);
-    const int place = mutation_select_pl(0, possPlace.data(), 3, 4);
+    const int place = mutation_select_pl(0, possPlace.rows.data(), 3, 4);
     EXPECT_EQ(place, places[draw % 2]) << "seed " << seed;
     EXPECT_EQ(drawsMadeSince(seed, std::rand()), 1) << "seed " << seed;
     eventCounts[event]++;

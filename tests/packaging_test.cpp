@@ -121,8 +121,8 @@ TEST(Packaging, ReadmeTxtQuotesOnlyWhatTheProgramsPrint) {
 TEST(Packaging, ReadmeTxtTellsAFolderMistakeApartFromAWorkMismatch) {
   // The messages of a program started in the wrong folder, and the verdicts of --verify.
   const char* const needed[] = {
-      "There was an error. Please ensure that the file 'benchmarkinput.ttp' is in the same "
-      "folder as the benchmarking program itself",
+      ("There was an error. Please ensure that the file 'benchmarkinput.ttp' is in the same "
+       "folder as the benchmarking program itself"),
       "Error - cannot open the instance file 'benchmarkinput.ttp'",
       "verified: this build does the reference work (fingerprint N)",
       "not verified:",

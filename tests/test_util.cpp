@@ -134,6 +134,23 @@ Timetable emptyTimetable(int numRooms, int numSlots) {
   return timetableFromRows(Rows(numRooms, std::vector<int>(numSlots, -1)));
 }
 
+FlagRows flagRows(const Rows& values) {
+  FlagRows flags;
+  flags.numColumns = static_cast<int>(values[0].size());
+  for (const auto& row : values) {
+    flags.storage.emplace_back(new bool[row.size()]);
+    std::copy(row.begin(), row.end(), flags.storage.back().get());
+    flags.rows.push_back(flags.storage.back().get());
+  }
+  return flags;
+}
+
+Rows rowsOfFlags(const FlagRows& flags) {
+  Rows rows;
+  for (bool* row : flags.rows) rows.emplace_back(row, row + flags.numColumns);
+  return rows;
+}
+
 int* listOf(const std::vector<int>& events) {
   int* list = new int[events.size()];
   std::copy(events.begin(), events.end(), list);

@@ -2,6 +2,7 @@
 #ifndef PENDROX_TESTS_TEST_UTIL_H
 #define PENDROX_TESTS_TEST_UTIL_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,15 @@ std::string readFile(const std::string& path);
 Timetable timetableFromRows(const Rows& rows);
 Rows rowsOf(ConstTimetable timetable, int numRooms);
 Timetable emptyTimetable(int numRooms, int numSlots);
+
+// A possPlace matrix from rows of 0 and 1, alive as long as the FlagRows, and its rows back.
+struct FlagRows {
+  std::vector<std::unique_ptr<bool[]>> storage;
+  std::vector<bool*> rows;
+  int numColumns = 0;
+};
+FlagRows flagRows(const Rows& values);
+Rows rowsOfFlags(const FlagRows& flags);
 
 // A copy of events in an array made with new[], for the operations that take over their list.
 int* listOf(const std::vector<int>& events);

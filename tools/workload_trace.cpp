@@ -67,7 +67,7 @@ void printPopulationLine(const Timetable* population, int populationSize, int nu
 }
 
 // Writes a trace line after each step of the workload and reads the clock between the phases.
-struct TraceObserver {
+struct TraceObserver : WorkloadObserver {
   std::ostream& out;
   const Progress& progress;
   bool readOnly;
@@ -75,7 +75,7 @@ struct TraceObserver {
   int numRooms;
   Clock::time_point start, constructed, evolved, finished;
 
-  bool afterReading(const Instance& instance) {
+  bool goOnAfterReading(const Instance& instance) {
     numRooms = instance.numRooms;
     out << "instance events=" << instance.numEvents << " rooms=" << numRooms
         << " features=" << instance.numFeatures << " students=" << instance.numStudents << '\n';
@@ -136,8 +136,8 @@ PhaseTimes traceWorkload(const TraceOptions& options, std::ostream& out, const P
       std::string("Error - cannot open the instance file '") + options.instance + "'";
 
   std::srand(parameters.randomSeed);
-  TraceObserver observer{out, progress, options.readOnly, parameters.populationSize, 0, {}, {},
-                         {},  {}};
+  TraceObserver observer{{}, out, progress, options.readOnly, parameters.populationSize, 0, {},
+                         {}, {},  {}};
   observer.start = Clock::now();
   runWorkload(parameters, options.instance, missingFile.c_str(), observer);
   if (options.readOnly) return {};

@@ -9,6 +9,14 @@ if ! command -v valgrind > /dev/null; then
   echo "valgrind not found: the leak check is skipped (apt-get install valgrind)"
   exit 77
 fi
+# Where valgrind cannot start programs at all (a chroot without /proc, say), it fails at once with
+# an empty report; a run of true tells that apart from a finding, and the check is skipped too.
+# tests/reliability/leak_check_test.sh checks each outcome with a stand-in valgrind.
+if ! probe=$(valgrind -q "$(type -P true)" 2>&1); then
+  echo "valgrind cannot run programs here, so the leak check is skipped; it said:"
+  echo "$probe"
+  exit 77
+fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # memcheck WHAT ARGUMENTS...: pendrox-trace with ARGUMENTS under valgrind; fails with the report.
