@@ -44,7 +44,7 @@ help:
 	@echo "make bench          time the workload and its cost curve (bench/run.sh)"
 	@echo "make cost           the workload's instructions (valgrind) against bench/cost-baseline.txt"
 	@echo "make cost-update    record the current instruction counts as the new baseline"
-	@echo "make cost-build     the Release pendrox, pendrox-trace and pendrox-trace-msvcrt that make cost runs"
+	@echo "make cost-build     the Release programs that make cost runs (with pendrox-trace-msvcrt)"
 	@echo "make test-cost-guard  check that make cost catches one extra distance call per generation"
 	@echo "make golden         re-record the golden traces this project records (GOLDEN_PLATFORMS)"
 	@echo "make clean          remove every build folder"
