@@ -17,8 +17,8 @@
 #                 times, not only what pendrox-trace runs
 # and the work of the Windows programs, whose C library's rand() draws another sequence: the
 # same three phases of pendrox-trace-msvcrt (pendrox-trace with the Microsoft C runtime's
-# generator, tests/msvcrt), the generations on dense100.ttp with seed 200480 (with seed 7 that
-# sequence ends the run after 18 generations):
+# generator, tests/microsoft_rand), the generations on dense100.ttp with seed 200480 (with seed 7
+# that sequence ends the run after 18 generations):
 #   msvcrt-reading, msvcrt-construction, msvcrt-generations, msvcrt-total
 # Each counted run of pendrox-trace must do the reference work: the lines it prints must be
 # those of the golden traces (the construction's first three lines those of

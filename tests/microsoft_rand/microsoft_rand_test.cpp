@@ -1,4 +1,4 @@
-// The Microsoft C runtime's generator of the test programs (msvcrt_rand.cpp) against its known
+// The Microsoft C runtime's generator of the test programs (microsoft_rand.cpp) against its known
 // sequence. The expected values were computed apart from the implementation, from the runtime's
 // published definition, with
 //   python3 -c "s=SEED
