@@ -44,7 +44,7 @@ help:
 	@echo "make bench          time the workload and its cost curve (bench/run.sh)"
 	@echo "make cost           the workload's instructions (valgrind) against bench/cost-baseline.txt"
 	@echo "make cost-update    record the current instruction counts as the new baseline"
-	@echo "make cost-build     the Release pendrox and pendrox-trace that make cost runs"
+	@echo "make cost-build     the Release programs that make cost runs (with pendrox-trace-msvcrt)"
 	@echo "make test-cost-guard  check that make cost catches one extra distance call per generation"
 	@echo "make golden         re-record the golden traces this project records (GOLDEN_PLATFORMS)"
 	@echo "make clean          remove every build folder"
@@ -152,14 +152,15 @@ clean:
 	  $(SANITIZE_DIR) $(FUZZ_DIR)
 
 
-# The workload's cost in instructions (bench/cost.sh, needs valgrind): make cost compares it with
+# The workload's cost in instructions (bench/cost.sh, needs valgrind), with glibc's rand() and with
+# the Microsoft C runtime's (pendrox-trace-msvcrt): make cost compares it with
 # bench/cost-baseline.txt and fails when it moved; make cost-update rewrites the baseline;
 # make test-cost-guard checks that the comparison catches one extra distanceToFeasibility call
 # per generation and passes a change of comments only.
 .PHONY: cost cost-update cost-build test-cost-guard
 cost-build:
 	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) --target pendrox pendrox-trace -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target pendrox pendrox-trace pendrox-trace-msvcrt -j $(JOBS)
 
 cost: cost-build
 	BUILD_DIR=$(BUILD_DIR) COST_REQUIRE_BASELINE=$(COST_REQUIRE_BASELINE) bash bench/cost.sh

@@ -15,6 +15,15 @@
 #   pendrox       the whole program, answered y and Enter, in a folder whose benchmarkinput.ttp
 #                 is tests/golden/dense200.ttp (all 100 generations run on it): what pendrox
 #                 times, not only what pendrox-trace runs
+# and the work of the Windows programs, whose C library's rand() draws another sequence: the
+# same three phases of pendrox-trace-msvcrt (pendrox-trace with the Microsoft C runtime's
+# generator, tests/microsoft_rand), the generations on dense100.ttp with seed 200480 (with seed 7
+# that sequence ends the run after 18 generations):
+#   msvcrt-reading, msvcrt-construction, msvcrt-generations, msvcrt-total
+# Each counted run of pendrox-trace must do the reference work: the lines it prints must be
+# those of the golden traces (the construction's first three lines those of
+# tests/golden/benchmarkinput.trace or benchmarkinput.windows.trace, the 25 generations the whole
+# of tests/golden/dense100.7.trace or dense100.200480.windows.trace), else the script fails.
 #
 # A count depends on the binary, the input, the C library and the memory and string routines the
 # C library picks for the processor; the runs pin that choice (TUNABLES) and start from an empty
@@ -23,7 +32,8 @@
 # baseline applies only to the compiler, version, build flags and C library it was recorded with;
 # under others the figures are printed and the script ends with status 0.
 #
-# Prerequisites: a Release build of pendrox and pendrox-trace (make cost builds them) and valgrind.
+# Prerequisites: a Release build of pendrox, pendrox-trace and pendrox-trace-msvcrt (make cost
+# builds them) and valgrind.
 # Settings, from the environment: BUILD_DIR (default build), BASELINE (bench/cost-baseline.txt),
 # COST_TOLERANCE (0.01, percent), COST_REQUIRE_BASELINE (1: fail when the baseline does not apply).
 set -euo pipefail
@@ -33,11 +43,14 @@ BUILD_DIR=${BUILD_DIR:-build}
 BASELINE=${BASELINE:-bench/cost-baseline.txt}
 COST_TOLERANCE=${COST_TOLERANCE:-0.01}
 TRACE=$BUILD_DIR/pendrox-trace
+TRACE_MSVCRT=$BUILD_DIR/pendrox-trace-msvcrt
 PENDROX=$BUILD_DIR/pendrox
 OUT=$(realpath -m "$BUILD_DIR/cost")
 SHIPPED=data/benchmarkinput.ttp
 DENSE=tests/golden/dense100.ttp
 DENSE_OPTIONS=(--seed 7)
+DENSE_MSVCRT_OPTIONS=(--seed 200480)
+GOLDEN=tests/golden
 PROGRAM_INSTANCE=tests/golden/dense200.ttp
 # glibc picks memset, memcpy, strlen and the like per processor; these settings make it take the
 # SSE2 forms every x86-64 processor has, and never the rep-string or non-temporal paths.
@@ -62,7 +75,9 @@ esac
 
 command -v valgrind >/dev/null || fail "valgrind is missing (Debian: apt-get install valgrind)"
 command -v cg_annotate >/dev/null || fail "cg_annotate is missing (it comes with valgrind)"
-[[ -x $TRACE && -x $PENDROX ]] || fail "no $TRACE or $PENDROX; build first (make cost builds them)"
+for program in "$PENDROX" "$TRACE" "$TRACE_MSVCRT"; do
+  [[ -x $program ]] || fail "no $program; build first (make cost builds it)"
+done
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD_DIR/CMakeCache.txt"; }
 
@@ -93,12 +108,32 @@ under_cachegrind() {
     2>"$OUT/$name.log"
 }
 
-# Runs pendrox-trace with the arguments after $1.
+# Runs pendrox-trace with the arguments after $1; count_msvcrt runs pendrox-trace-msvcrt.
 count() {
   local name=$1
   shift
   under_cachegrind "$name" /dev/null "$TRACE" "$@" ||
     fail "pendrox-trace $* failed under valgrind (see $OUT/$name.log)"
+}
+count_msvcrt() {
+  local name=$1
+  shift
+  under_cachegrind "$name" /dev/null "$TRACE_MSVCRT" "$@" ||
+    fail "pendrox-trace-msvcrt $* failed under valgrind (see $OUT/$name.log)"
+}
+
+# Fails unless the first $3 lines of the trace of run $1 are those of golden trace $2 (all of
+# them without $3), the elapsed line left out.
+expect_golden() {
+  local name=$1 golden=$GOLDEN/$2 lines=${3:-}
+  local run=$OUT/$name.trace
+  if [[ -n $lines ]]; then
+    cmp -s <(head -n "$lines" "$golden") <(head -n "$lines" "$run") ||
+      fail "run $name ($run) does not start as $golden: it does not count the reference work"
+  else
+    cmp -s "$golden" <(grep -v '^elapsed ' "$run") ||
+      fail "run $name ($run) does not print $golden: it does not count the reference work"
+  fi
 }
 
 # Runs pendrox, answered y and Enter, in a fresh folder whose benchmarkinput.ttp is a copy of $2.
@@ -132,20 +167,33 @@ echo "pendrox cost: instructions executed, valgrind $(valgrind --version | sed '
   "cachegrind --cache-sim=no"
 echo "build: $BUILD_DIR; $(describe_build | paste -sd ';' | sed 's/;/; /g')"
 echo "set: $SHIPPED --read-only; $SHIPPED --generations 0; $DENSE ${DENSE_OPTIONS[*]}" \
-  "--generations 0 and 25; pendrox on $PROGRAM_INSTANCE"
+  "--generations 0 and 25; pendrox on $PROGRAM_INSTANCE; the three phases with the Microsoft" \
+  "C runtime's rand() (pendrox-trace-msvcrt), the generations with ${DENSE_MSVCRT_OPTIONS[*]}"
 
 count read --read-only "$SHIPPED"
 count construct --generations 0 "$SHIPPED"
 count dense0 "${DENSE_OPTIONS[@]}" --generations 0 "$DENSE"
 count dense25 "${DENSE_OPTIONS[@]}" --generations 25 "$DENSE"
 grep -qx 'generations 25' "$OUT/dense25.trace" || fail "$DENSE did not run 25 generations"
+expect_golden construct benchmarkinput.trace 3
+expect_golden dense25 dense100.7.trace
 count_program program "$PROGRAM_INSTANCE"
+count_msvcrt msvcrt_read --read-only "$SHIPPED"
+count_msvcrt msvcrt_construct --generations 0 "$SHIPPED"
+count_msvcrt msvcrt_dense0 "${DENSE_MSVCRT_OPTIONS[@]}" --generations 0 "$DENSE"
+count_msvcrt msvcrt_dense25 "${DENSE_MSVCRT_OPTIONS[@]}" --generations 25 "$DENSE"
+expect_golden msvcrt_construct benchmarkinput.windows.trace 3
+expect_golden msvcrt_dense25 dense100.200480.windows.trace
 
 read_total=$(total_of "$OUT/read.out")
 construct_total=$(total_of "$OUT/construct.out")
 dense0_total=$(total_of "$OUT/dense0.out")
 dense25_total=$(total_of "$OUT/dense25.out")
 program_total=$(total_of "$OUT/program.out")
+msvcrt_read_total=$(total_of "$OUT/msvcrt_read.out")
+msvcrt_construct_total=$(total_of "$OUT/msvcrt_construct.out")
+msvcrt_dense0_total=$(total_of "$OUT/msvcrt_dense0.out")
+msvcrt_dense25_total=$(total_of "$OUT/msvcrt_dense25.out")
 {
   describe_build
   echo "reading $read_total"
@@ -153,6 +201,10 @@ program_total=$(total_of "$OUT/program.out")
   echo "generations $((dense25_total - dense0_total))"
   echo "total $((construct_total + dense25_total - dense0_total))"
   echo "pendrox $program_total"
+  echo "msvcrt-reading $msvcrt_read_total"
+  echo "msvcrt-construction $((msvcrt_construct_total - msvcrt_read_total))"
+  echo "msvcrt-generations $((msvcrt_dense25_total - msvcrt_dense0_total))"
+  echo "msvcrt-total $((msvcrt_construct_total + msvcrt_dense25_total - msvcrt_dense0_total))"
 } >"$OUT/counts.txt"
 
 # Functions over the three phases: the construction run plus the dense run's generations.
@@ -191,14 +243,19 @@ if [[ -r $BASELINE ]] && diff -q <(describe_build) <(head -4 "$BASELINE") >/dev/
 fi
 
 echo
-echo "| phase                        | instance              |   instructions |       baseline |  change |"
-echo "|------------------------------|-----------------------|---------------:|---------------:|--------:|"
+echo "| phase                        | rand()    | instance                  |   instructions |       baseline |  change |"
+echo "|------------------------------|-----------|---------------------------|---------------:|---------------:|--------:|"
 status=0
 while read -r phase value; do
-  case $phase in
+  # The Microsoft C runtime's phases are those of glibc's, with another generator and seed.
+  generator=glibc seed=${DENSE_OPTIONS[1]}
+  if [[ $phase == msvcrt-* ]]; then
+    generator=Microsoft seed=${DENSE_MSVCRT_OPTIONS[1]}
+  fi
+  case ${phase#msvcrt-} in
     reading) label="reading and derived matrices" where="benchmarkinput.ttp" ;;
     construction) label="construction" where="benchmarkinput.ttp" ;;
-    generations) label="25 generations" where="dense100.ttp, seed 7" ;;
+    generations) label="25 generations" where="dense100.ttp, seed $seed" ;;
     total) label="total of the three phases" where="" ;;
     pendrox) label="pendrox, the whole program" where="dense200.ttp" ;;
     *) continue ;;
@@ -220,13 +277,13 @@ while read -r phase value; do
       change="$change !"
     fi
   fi
-  printf '| %-28s | %-21s | %14s | %14s | %7s |\n' "$label" "$where" "$(grouped "$value")" \
-    "$(grouped "$base")" "$change"
+  printf '| %-28s | %-9s | %-25s | %14s | %14s | %7s |\n' "$label" "$generator" "$where" \
+    "$(grouped "$value")" "$(grouped "$base")" "$change"
 done <"$OUT/counts.txt"
 all=$(awk '$1 == "total" { print $2 }' "$OUT/counts.txt")
 
 echo
-echo "The ten costliest functions over the three phases:"
+echo "The ten costliest functions over the three phases with glibc's rand():"
 echo
 echo "| function                                           |   instructions | share |"
 echo "|----------------------------------------------------|---------------:|------:|"

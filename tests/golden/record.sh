@@ -9,10 +9,12 @@
 #   benchmarkinput.trace   pendrox-trace data/benchmarkinput.ttp
 #   benchmarkinput.windows.trace  the same from the Windows program under cmake/wine-run, its
 #                          line ends made LF
+#   NAME.SEED.windows.trace, NAME.SEED.gN.windows.trace  as NAME.SEED.trace and NAME.SEED.gN.trace,
+#                          from the Windows program under cmake/wine-run, line ends made LF
 # each without its elapsed line. The traces of the independent implementation (the NAME.7 and
 # NAME.200480 traces of dense100, dense200, easy150 and singleroom90) are left alone and named at
 # the end: a change of the trace format has to be made in them by hand. Without
-# WINDOWS_TRACE_PROGRAM the Windows trace is left alone too. Ends by showing what changed
+# WINDOWS_TRACE_PROGRAM the Windows traces are left alone too. Ends by showing what changed
 # (git diff --stat) and the lines of README.md that restate a golden line no longer there.
 set -euo pipefail
 
@@ -77,6 +79,15 @@ for trace in *.trace; do
       if [[ -n $windows_program ]]; then
         record "$golden/$trace" "$root/cmake/wine-run" "$windows_program" \
           "$root/data/benchmarkinput.ttp"
+      else
+        left_alone+=("$trace (no Windows program given)")
+      fi
+      ;;
+    *.windows.trace)
+      if [[ -n $windows_program ]]; then
+        # shellcheck disable=SC2046
+        record "$golden/$trace" "$root/cmake/wine-run" "$windows_program" \
+          $(options_of "${trace%.windows.trace}.trace")
       else
         left_alone+=("$trace (no Windows program given)")
       fi
