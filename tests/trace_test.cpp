@@ -315,8 +315,8 @@ TEST(Trace, VerifyNamesTheFirstDifferingLineOfAnotherInstance) {
       << outcome.output;
 }
 
-// The run's own process reads the instance: its message is the report, and the record that was
-// asked for is not left behind empty.
+// A missing instance is the reader's message, said before any run's process starts; the record
+// that was asked for is not left behind empty.
 TEST(Trace, VerifyWithoutTheShippedInstanceSaysSoWithStatus1) {
   const std::string folder = uniqueTempFolder();
   const Outcome outcome = runVerify(nullptr, " --record " + folder + "record.json");

@@ -316,6 +316,8 @@ int verifyBuild(const Options& options, const char* startName) {
   std::cout << "verifying: the workload on " << kShippedInstance << " against the "
             << reference.library << " reference\n"
             << buildLine(buildIdentity()) << std::flush;
+  // A missing instance is said at once, without starting a run's process for it.
+  if (!std::ifstream(kShippedInstance)) exitWithMessage(missingInstanceMessage(kShippedInstance));
   const RunParameters defaults = makeRunParameters();
   const int runs = options.runs == 0 ? 1 : options.runs;
   const Repetition repetition = repeatRuns(

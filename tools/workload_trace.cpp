@@ -132,8 +132,7 @@ PhaseTimes traceWorkload(const TraceOptions& options, std::ostream& out, const P
   RunParameters parameters = makeRunParameters();
   parameters.randomSeed = options.seed;
   parameters.maxGenerations = options.generations;
-  const std::string missingFile =
-      std::string("Error - cannot open the instance file '") + options.instance + "'";
+  const std::string missingFile = missingInstanceMessage(options.instance);
 
   std::srand(parameters.randomSeed);
   TraceObserver observer{{}, out, progress, options.readOnly, parameters.populationSize, 0, {},
@@ -146,6 +145,10 @@ PhaseTimes traceWorkload(const TraceOptions& options, std::ostream& out, const P
   return {secondsBetween(observer.start, observer.constructed),
           secondsBetween(observer.constructed, observer.evolved),
           secondsBetween(observer.start, observer.finished)};
+}
+
+std::string missingInstanceMessage(const char* instance) {
+  return std::string("Error - cannot open the instance file '") + instance + "'";
 }
 
 std::string elapsedLine(const PhaseTimes& times) {

@@ -49,6 +49,10 @@ void clearProgress(const Progress& progress);
 // the generations.
 PhaseTimes traceWorkload(const TraceOptions& options, std::ostream& out, const Progress& progress);
 
+// "Error - cannot open the instance file 'INSTANCE'": what a run says when its file cannot be
+// opened.
+std::string missingInstanceMessage(const char* instance);
+
 // "elapsed construction=... generations=... total=...", ended by '\n'.
 std::string elapsedLine(const PhaseTimes& times);
 
