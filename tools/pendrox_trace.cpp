@@ -176,11 +176,11 @@ class RecordFile {
     probe.close();
     if (!existed) std::remove(path_);
   }
-  void write(const RunRecord& record) const {
+  void write(const RunRecord& record, const MachineIdentity& machine) const {
     if (path_ == nullptr) return;
     errno = 0;
     std::ofstream file(path_, std::ios::out | std::ios::trunc | std::ios::binary);
-    file << recordJson(record, buildIdentity(), machineIdentity(), utcNow());
+    file << recordJson(record, buildIdentity(), machine, utcNow());
     file.close();
     if (!file) fail("cannot write the record", errno != 0 ? std::strerror(errno) : "");
   }
@@ -222,9 +222,10 @@ void reportRuns(const Repetition& repetition, int runs, const char* reference,
       judgeRuns(repetition.times, summary, {buildIdentity().releaseBuild, machine.emulator});
   const bool completed = repetition.failure.status == 0;
   if (completed) std::cout << summaryLines(summary) << verdictLine(steadiness) << std::flush;
-  record.write({options.instance, reference, runs, repetition.times, repetition.processIds, summary,
-                steadiness, completed && reference != nullptr,
-                fingerprintOf(repetition.firstTrace)});
+  record.write(
+      {options.instance, reference, runs, repetition.times, repetition.processIds, summary,
+       steadiness, completed && reference != nullptr, fingerprintOf(repetition.firstTrace)},
+      machine);
 }
 
 // The first run's trace goes to standard output as it happens, with its elapsed line; every later

@@ -190,7 +190,7 @@ bool readChildOutput(const std::string& output, std::string& trace, RunTimes& ti
   char end = 0;
   if (std::sscanf(line.c_str(), "times wall=%lf cpu=%lf process=%ld%c", &times.wallSeconds,
                   &times.cpuSeconds, &processId, &end) != 4 ||
-      end != '\n' || line.find('\n') != line.size() - 1)
+      end != '\n')
     return false;
   trace = output.substr(0, start);
   return true;

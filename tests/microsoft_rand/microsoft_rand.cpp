@@ -9,7 +9,8 @@
 // srand(seed) sets the state to seed, and before any srand() the state is 1. The workload never
 // uses RAND_MAX, so the program's glibc headers (RAND_MAX 2147483647) change nothing.
 //
-// <cstdlib> is not included: its declarations carry glibc's exception specification.
+// <cstdlib> is not included: glibc declares rand() and srand() there as not throwing (__THROW),
+// which these definitions would have to repeat.
 #include <cstdint>
 
 namespace {
