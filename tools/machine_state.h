@@ -1,0 +1,73 @@
+// The state of the machine that makes a measured number slow or unsteady, read without privileges:
+// the power source, the processor's frequency policy, heat throttling, time taken by a hypervisor
+// (steal) and other programs busy before the runs.
+//
+// Every reader returns "unknown" (an empty string or vector, -1) where the platform cannot tell or
+// a file is missing, unreadable or malformed; none of them fails or throws. On Linux they read
+// below a root folder ("/" on a real machine; tests pass a fake one built from the kernel's
+// documented formats); on Windows they ask the system and the root is not used.
+#ifndef PENDROX_TOOLS_MACHINE_STATE_H
+#define PENDROX_TOOLS_MACHINE_STATE_H
+
+#include <string>
+#include <vector>
+
+// What the machine was set to when the runs started.
+struct MachineState {
+  std::string powerSource;                     // "mains", "battery", or empty when unknown
+  std::vector<std::string> governors;          // Linux: the CPUs' scaling governors, distinct,
+                                               // sorted; empty when unknown
+  std::string scalingDriver;                   // Linux: the cpufreq driver, empty when unknown
+  std::vector<std::string> energyPreferences;  // Linux: energy_performance_preference values,
+                                               // distinct, sorted; empty when unknown
+  int boost;                                   // 1 on, 0 off, -1 unknown
+  std::string powerPlan;                       // Windows: the active power plan's name
+  bool powerPlanSaving;                        // Windows: the active plan is Power saver
+  double busyPercentBeforeRuns;                // share of processor time not idle over about
+                                               // one second before the first run; -1 unknown
+};
+
+// Counters that grow while a run goes on, read before and after it.
+struct RunCounters {
+  long long throttleEvents;  // thermal throttle events of every CPU together; -1 unknown
+  long long stealTicks;      // the steal column of /proc/stat, in USER_HZ ticks; -1 unknown
+};
+
+// The sources, one function each.
+std::string readPowerSource(const std::string& root);
+std::vector<std::string> readGovernors(const std::string& root);
+std::string readScalingDriver(const std::string& root);
+std::vector<std::string> readEnergyPreferences(const std::string& root);
+int readBoost(const std::string& root);
+std::string readPowerPlan(bool& saving);
+long long readThrottleEvents(const std::string& root);
+long long readStealTicks(const std::string& root);
+
+// Processor time since boot, all CPUs together, in ticks: busy (every column but idle and iowait)
+// and total; false when unknown.
+bool readProcessorTimes(const std::string& root, long long& busy, long long& total);
+// The share of processor time not idle between two readings, in percent; -1 when unknown.
+double busyPercentBetween(long long busyBefore, long long totalBefore, long long busyAfter,
+                          long long totalAfter);
+
+// Everything above but the busy share, which needs a wait (measureBusyPercent).
+MachineState readMachineState(const std::string& root);
+// Waits about `seconds` and returns the share of processor time not idle meanwhile; -1 unknown.
+double measureBusyPercent(const std::string& root, double seconds);
+RunCounters readRunCounters(const std::string& root);
+
+// The seconds of steal between two readings (USER_HZ ticks); -1 when either is unknown.
+double stealSecondsBetween(const RunCounters& before, const RunCounters& after);
+// The throttle events between two readings; -1 when either is unknown.
+long long throttleEventsBetween(const RunCounters& before, const RunCounters& after);
+
+// A power-saving frequency policy or power plan: a governor that holds the lowest frequency
+// (powersave under a driver that is not a P-state driver), an energy preference of "power", or
+// Windows' Power saver plan.
+bool powerSaving(const MachineState& state);
+
+// The one line pendrox-trace prints before the first run ("machine: ..."), then one line of
+// advice for each condition that would slow or unsteady the number.
+std::string machineStateLines(const MachineState& state);
+
+#endif  // PENDROX_TOOLS_MACHINE_STATE_H
