@@ -101,8 +101,8 @@ BUSY_RUNS = dict(walls=[69.12, 70.94, 82.95], cpus=[22.3, 22.5, 22.4], reasons=[
 
 
 def readme_records():
-    """The four records measured on the project's machine (README, For organisers): their
-    wall-clock seconds as measured; CPU seconds as README gives them, else 0.01 s below."""
+    """The four records measured on the project's machine (docs/organisers.md): their
+    wall-clock seconds as measured; CPU seconds as the guide gives them, else 0.01 s below."""
     return {
         "quiet.json": make_record(
             [29.11, 24.75, 24.67, 26.72, 27.37], model=XEON,

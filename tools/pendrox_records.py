@@ -260,7 +260,7 @@ def negation(answer):
 
 def expected_reasons(runs, figures, release, emulator):
     """{reason kind: YES, NO or MAYBE}: whether pendrox-trace gives each reason for these runs,
-    by its own rules (see README, Repeated runs)."""
+    by its own rules (see docs/organisers.md, The verdict)."""
     busy = any_of(*(above(wall, cpu * BUSY_RATIO, SECONDS_TOLERANCE * (1 + BUSY_RATIO))
                     for wall, cpu, _ in runs))
     speed = above(figures.cpu_spread, STEADY_SPREAD_PERCENT,
