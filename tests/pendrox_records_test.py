@@ -344,9 +344,8 @@ class RecordAgainstItsRuns(unittest.TestCase):
                         continue
                     records.append(record)
         self.assertGreater(len(records), len(values) * len(pendrox_records.FIELDS) // 2)
-        groups = pendrox_records.compare_groups(records)
         with contextlib.redirect_stdout(io.StringIO()) as output:
-            pendrox_records.print_report(records, groups)
+            pendrox_records.print_report(pendrox_records.Report("records", records, []))
         self.assertIn("edited or inconsistent", output.getvalue())
 
     def test_files_that_are_no_record(self):
@@ -421,7 +420,7 @@ class OutOfLine(unittest.TestCase):
         self.assertEqual(groups[0].number, 240)
         self.assertAlmostEqual(records[2].out_of_line, (24.0 - 20.4) / 20.4 * 100)
         self.assertIn("17.6% above its group's median of 20.40 s (number 288 against 240; "
-                      "limit 10%)", pendrox_records.out_of_line_text(records[2], groups[0]))
+                      "limit 10%)", pendrox_records.out_of_line_text(records[2]))
 
 
 class RecordsTable(unittest.TestCase):
@@ -518,6 +517,25 @@ class RecordsTable(unittest.TestCase):
                       "python3-matplotlib", result.stderr)
         self.assertEqual(result.stdout, "")
         self.assertFalse(os.path.exists(page))
+
+
+class PageText(unittest.TestCase):
+    """The page's text as the script writes it, without a picture and without a browser."""
+
+    def page(self, documents, left_out=()):
+        records = [checked(document, name) for name, document in documents.items()]
+        return pendrox_records.page(pendrox_records.Report("records", records, list(left_out)),
+                                    "")
+
+    def test_counts_in_the_summary(self):
+        cases = [
+            ("one record", {"a.json": steady(20.0)}, [], "1 record, 1 of which count; 0 files"),
+            ("two, one left out", {"a.json": steady(20.0), "b.json": steady(20.0, verified=False)},
+             [("c.json", "not JSON")], "2 records, 1 of which count; 1 file left out"),
+        ]
+        for description, documents, left_out, summary in cases:
+            with self.subTest(description):
+                self.assertIn(f"<p>{summary}", self.page(documents, left_out))
 
 
 def page_python():
@@ -667,7 +685,8 @@ def main():
         tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
     else:
         tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
-                                   for case in (RecordAgainstItsRuns, OutOfLine, RecordsTable))
+                                   for case in (RecordAgainstItsRuns, OutOfLine, RecordsTable,
+                                                             PageText))
     result = unittest.TextTestRunner(verbosity=2).run(tests)
     sys.exit(0 if result.wasSuccessful() else 1)
 

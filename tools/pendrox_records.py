@@ -329,6 +329,7 @@ class Record:
         self.check_reasons()
         self.check_identity()
         self.out_of_line = None
+        self.group = None
 
     def value(self, path, default):
         value = self.values[path]
@@ -440,7 +441,7 @@ class Record:
         return not self.problems and self.verified and self.verdict == "steady" and (
             self.release and self.emulator is None)
 
-    def group(self):
+    def group_key(self):
         return (self.model, self.os, self.architecture)
 
 
@@ -496,6 +497,8 @@ class Group:
         self.median = statistics.median(r.figures.median for r in records)
         self.factor = records[0].figures.factor
         self.number = number_of_median(self.median, self.factor)
+        for record in records:
+            record.group = self
 
     def title(self):
         model, os_name, architecture = self.key
@@ -503,13 +506,14 @@ class Group:
 
 
 def compare_groups(records):
-    """The groups of the records that count, in order of their median; marks a record of a
-    group with GROUP_MINIMUM records or more whose median lies further than OUT_OF_LINE_PERCENT
-    from the group's median: record.out_of_line is then its distance in percent (signed)."""
+    """The groups of the records that count, in order of their median; a record's group is then
+    record.group. Marks a record of a group with GROUP_MINIMUM records or more whose median lies
+    further than OUT_OF_LINE_PERCENT from the group's median: record.out_of_line is then its
+    distance in percent (signed)."""
     members = {}
     for record in records:
         if record.counts():
-            members.setdefault(record.group(), []).append(record)
+            members.setdefault(record.group_key(), []).append(record)
     groups = sorted((Group(key, group) for key, group in members.items()),
                     key=lambda group: (group.median, group.key))
     for group in groups:
@@ -527,31 +531,12 @@ def ordered(records):
     return sorted(records, key=lambda r: (r.os, r.architecture, r.figures.number, r.name))
 
 
-def cell(text, width=40):
-    text = printable(text)
-    return text if len(text) <= width else text[:width - 3] + "..."
+def plural(count, word):
+    return f"{count} {word}{'' if count == 1 else 's'}"
 
 
-def table_rows(records):
-    rows = [("", "file", "OS", "arch", "emulator", "processor", "runs", "median s", "spread %",
-             "number")]
-    for record in ordered(records):
-        figures = record.figures
-        rows.append((record.marks(), cell(record.name), cell(record.os, 12),
-                     cell(record.architecture, 12), cell(record.emulator or "-", 16),
-                     cell(record.model, 34), str(len(record.runs)), f"{figures.median:.2f}",
-                     f"{figures.spread:.1f}", str(figures.number)))
-    return rows
-
-
-def print_table(rows):
-    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
-    for row in rows:
-        print("  ".join(text.ljust(width) for text, width in zip(row, widths)).rstrip())
-
-
-def out_of_line_text(record, group):
-    distance = record.out_of_line
+def out_of_line_text(record):
+    distance, group = record.out_of_line, record.group
     return (f"{record.figures.median:.2f} s, {abs(distance):.1f}% "
             f"{'above' if distance > 0 else 'below'} its group's median of {group.median:.2f} s "
             f"(number {record.figures.number} against {group.number}; "
@@ -559,41 +544,99 @@ def out_of_line_text(record, group):
 
 
 def group_text(group):
-    count = len(group.records)
-    text = f"{count} record{'s' if count != 1 else ''}, median {group.median:.2f} s, " \
+    text = f"{plural(len(group.records), 'record')}, median {group.median:.2f} s, " \
            f"number {group.number}"
     if not group.compared:
         text += f" (not compared: {GROUP_MINIMUM} needed)"
     return text
 
 
-def print_report(records, groups):
-    print_table(table_rows(records))
+class Row:
+    """One record's row of the table, its texts as the record gives them (neither cut nor
+    escaped: each rendering does that its own way)."""
+
+    def __init__(self, record):
+        figures = record.figures
+        self.marks = record.marks()
+        self.name, self.model = record.name, record.model
+        self.os, self.architecture, self.emulator = record.os, record.architecture, record.emulator
+        self.runs = str(len(record.runs))
+        self.median, self.spread = f"{figures.median:.2f}", f"{figures.spread:.1f}"
+        self.number = str(figures.number)
+        self.range = f"{figures.range[0]} to {figures.range[1]}"
+        self.verdict = record.verdict + (": " + "; ".join(record.reasons) if record.reasons else "")
+        if record.instance != VERIFIED_INSTANCE:
+            self.verdict += f" (instance {record.instance or 'unknown'})"
+        self.kind = ("flagged" if record.problems or record.out_of_line is not None else
+                     "counts" if record.counts() else "marked")
+
+
+class Report:
+    """What the table and the page say about a folder of records, built once: the rows, the
+    edited fields, the records out of line, the groups and the files left out."""
+
+    def __init__(self, folder, records, left_out):
+        self.folder = folder
+        self.groups = compare_groups(records)
+        self.records = ordered(records)
+        self.rows = [Row(record) for record in self.records]
+        self.edited = [(record.name, path, problem) for record in self.records
+                       for path, problem in record.problems]
+        self.out_of_line = [(record.name, out_of_line_text(record)) for record in self.records
+                            if record.out_of_line is not None]
+        self.group_lines = [(group.title(), group_text(group)) for group in self.groups]
+        self.left_out = left_out
+        self.counting = sum(record.counts() for record in records)
+
+
+# The text: the table on standard output, the lists below it.
+
+
+def cell(text, width=40):
+    text = printable(text)
+    return text if len(text) <= width else text[:width - 3] + "..."
+
+
+def text_table(rows):
+    """The table's lines, its columns padded to their widest cell."""
+    cells = [("", "file", "OS", "arch", "emulator", "processor", "runs", "median s", "spread %",
+              "number")]
+    cells += [(row.marks, cell(row.name), cell(row.os, 12), cell(row.architecture, 12),
+               cell(row.emulator or "-", 16), cell(row.model, 34), row.runs, row.median,
+               row.spread, row.number) for row in rows]
+    widths = [max(len(line[i]) for line in cells) for i in range(len(cells[0]))]
+    return ["  ".join(text.ljust(width) for text, width in zip(line, widths)).rstrip()
+            for line in cells]
+
+
+def print_section(title, lines):
+    """A blank line, the title, and its lines indented."""
+    print()
+    print(title)
+    for line in lines:
+        print(f"  {line}")
+
+
+def print_report(report):
+    for line in text_table(report.rows):
+        print(line)
     print("\n       ".join(textwrap.wrap(f"marks: {MARK_MEANINGS}; a row without marks counts",
                                         96)))
-    edited = [record for record in ordered(records) if record.problems]
-    if edited:
+    if report.edited:
+        print_section("edited or inconsistent (the table shows what their runs give):",
+                      [f"{printable(name)}: {path}: {printable(problem)}"
+                       for name, path, problem in report.edited])
+    if not report.groups:
         print()
-        print("edited or inconsistent (the table shows what their runs give):")
-        for record in edited:
-            for path, text in record.problems:
-                print(f"  {printable(record.name)}: {path}: {printable(text)}")
-    print()
-    if not groups:
         print("no records count: none is consistent, verified, steady, release and native")
     else:
-        print(f"groups of the records that count (one processor model, OS and architecture; "
-              f"compared from {GROUP_MINIMUM} records):")
-        for group in groups:
-            print(f"  {cell(group.title(), 70)}: {group_text(group)}")
-    group_of = {id(record): group for group in groups for record in group.records}
-    outliers = [record for record in ordered(records) if record.out_of_line is not None]
-    if outliers:
-        print()
-        print(f"out of line (more than {OUT_OF_LINE_PERCENT:.0f}% from the median of its group):")
-        for record in outliers:
-            print(f"  {printable(record.name)}: "
-                  f"{out_of_line_text(record, group_of[id(record)])}")
+        print_section(f"groups of the records that count (one processor model, OS and "
+                      f"architecture; compared from {GROUP_MINIMUM} records):",
+                      [f"{cell(title, 70)}: {text}" for title, text in report.group_lines])
+    if report.out_of_line:
+        print_section(f"out of line (more than {OUT_OF_LINE_PERCENT:.0f}% from the median of "
+                      f"its group):",
+                      [f"{printable(name)}: {text}" for name, text in report.out_of_line])
 
 
 # The page: one self-contained HTML file; the picture is matplotlib's SVG, inline, its text as
@@ -614,6 +657,7 @@ td.marks { font-weight: bold; font-family: monospace; }
 .picture svg { max-width: 100%; height: auto; }
 .note { color: #555; font-size: 0.9em; }
 """
+CONTENT_SECURITY_POLICY = "default-src 'none'; style-src 'unsafe-inline'"
 
 
 def matplotlib_or_none():
@@ -676,61 +720,75 @@ def lane(members, top, bottom):
     return [(top + i * step, record) for i, record in enumerate(members)]
 
 
-def draw_picture(records, groups, matplotlib, Figure):
-    """The numbers as an SVG element: one row per machine and platform, each record's range a
-    bar and its number a point, the records that count in the upper half of the row and the
-    others set apart below them; a compared group's median and its limits as lines. The axis is
-    logarithmic, so that the limits are equally wide in every row."""
-    from matplotlib.collections import LineCollection
-    from matplotlib.ticker import FuncFormatter, LogLocator, NullLocator
+class Layout:
+    """Where the picture puts each record: its rows, their heights and centres, each record's
+    height, and the groups whose median and limits a row shows."""
 
-    matplotlib.rcParams.update({"text.usetex": False, "svg.fonttype": "none",
-                                "svg.hashsalt": "pendrox-records", "font.size": 9})
-    rows = picture_rows(records)
-    heights = [min(3.0, max(1.0, 0.2 * len(members))) for _, members in rows]
-    figure = Figure(figsize=(10, 1.4 + 0.5 * sum(heights)))
-    axes = figure.add_subplot()
-    group_of = {id(record): group for group in groups for record in group.records}
-    bars = {style: [] for style in PLOT_STYLES}
-    points = {style: ([], []) for style in PLOT_STYLES}
-    labels, centres, top = [], [], 0.0
-    for (_, members), height in zip(rows, heights):
+    def __init__(self, records):
+        self.rows = picture_rows(records)
+        self.heights = [min(3.0, max(1.0, 0.2 * len(members))) for _, members in self.rows]
+        self.placed, self.centres, self.group_lines, self.separators = [], [], [], []
+        top = 0.0
+        for (_, members), height in zip(self.rows, self.heights):
+            self.place_row(members, top, height)
+            self.centres.append(top + height / 2)
+            top += height
+            self.separators.append(top)
+        self.bottom = top
+
+    def place_row(self, members, top, height):
+        """The records that count in the upper half of the row, the others below them."""
         counting = [r for r in members if plot_style(r) == "counts"]
         others = [r for r in members if plot_style(r) != "counts"]
-        placed = lane(counting, top + 0.15 * height, top + 0.45 * height) if counting else []
+        if counting:
+            self.placed += lane(counting, top + 0.15 * height, top + 0.45 * height)
         if others:
-            placed += lane(others, top + (0.55 if counting else 0.15) * height,
-                           top + 0.85 * height)
-        for y, record in placed:
-            style = plot_style(record)
-            bars[style].append([(record.figures.range[0], y), (record.figures.range[1], y)])
-            points[style][0].append(record.figures.number)
-            points[style][1].append(y)
-            if style in ("edited", "out"):
-                labels.append((record.figures.number, y, record.name))
-        group = next((group_of[id(r)] for r in counting if id(r) in group_of), None)
+            self.placed += lane(others, top + (0.55 if counting else 0.15) * height,
+                                top + 0.85 * height)
+        group = next((r.group for r in counting if r.group is not None), None)
         if group is not None and group.compared:
-            for value, line in ((group.median, "-"),
-                                (group.median * (1 - OUT_OF_LINE_PERCENT / 100), ":"),
-                                (group.median * (1 + OUT_OF_LINE_PERCENT / 100), ":")):
-                axes.plot([value * group.factor] * 2, [top + 0.05 * height, top + 0.95 * height],
-                          linestyle=line, color=PLOT_STYLES["counts"]["color"], linewidth=1)
-        centres.append(top + height / 2)
-        top += height
-        axes.axhline(top, color="#d8d8d8", linewidth=0.8)
-    for style, segments in bars.items():
-        if segments:
-            axes.add_collection(LineCollection(segments, colors=PLOT_STYLES[style]["color"],
-                                               linewidths=2.5, alpha=0.35))
-    for style, (xs, ys) in points.items():
-        if xs:
-            axes.scatter(xs, ys, s=26, zorder=3, **PLOT_STYLES[style])
+            self.group_lines.append((group, top + 0.05 * height, top + 0.95 * height))
+
+
+def draw_records(axes, placed):
+    """Each record's range as a bar and its number as a point, in its style; the names of those
+    out of line or edited beside them."""
+    from matplotlib.collections import LineCollection
+
+    for style, look in PLOT_STYLES.items():
+        mine = [(y, record) for y, record in placed if plot_style(record) == style]
+        if not mine:
+            continue
+        axes.add_collection(LineCollection(
+            [[(r.figures.range[0], y), (r.figures.range[1], y)] for y, r in mine],
+            colors=look["color"], linewidths=2.5, alpha=0.35))
+        axes.scatter([r.figures.number for _, r in mine], [y for y, _ in mine], s=26, zorder=3,
+                     **look)
+    labels = [(y, r) for y, r in placed if plot_style(r) in ("edited", "out")]
     if len(labels) <= PLOT_LABELS_AT_MOST:
-        for x, y, name in labels:
-            axes.annotate(plot_text(name, 30), (x, y), xytext=(6, -3),
-                          textcoords="offset points", fontsize=7)
-    axes.plot([], [], color=PLOT_STYLES["counts"]["color"], linewidth=1,
-              label=f"group median (dotted: \u00b1{OUT_OF_LINE_PERCENT:.0f}%)")
+        for y, record in labels:
+            axes.annotate(plot_text(record.name, 30), (record.figures.number, y),
+                          xytext=(6, -3), textcoords="offset points", fontsize=7)
+
+
+def draw_rows(axes, layout):
+    """The lines between the rows; a compared group's median as a line, its limits dotted,
+    across its row."""
+    color = PLOT_STYLES["counts"]["color"]
+    for separator in layout.separators:
+        axes.axhline(separator, color="#d8d8d8", linewidth=0.8)
+    for group, top, bottom in layout.group_lines:
+        for value, line in ((group.median, "-"),
+                            (group.median * (1 - OUT_OF_LINE_PERCENT / 100), ":"),
+                            (group.median * (1 + OUT_OF_LINE_PERCENT / 100), ":")):
+            axes.plot([value * group.factor] * 2, [top, bottom], linestyle=line, color=color,
+                      linewidth=1)
+
+
+def draw_axes(axes, records, layout):
+    """The logarithmic axis of numbers, the rows' titles, the grid and the legend."""
+    from matplotlib.ticker import FuncFormatter, LogLocator, NullLocator
+
     axes.set_xscale("log")
     axes.xaxis.set_major_locator(LogLocator(subs=(1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8)))
     axes.xaxis.set_minor_locator(NullLocator())
@@ -738,15 +796,32 @@ def draw_picture(records, groups, matplotlib, Figure):
     lows = [r.figures.range[0] for r in records if r.figures.range[0] > 0]
     highs = [r.figures.range[1] for r in records]
     axes.set_xlim(min(lows, default=1) / 1.06, max(max(highs) * 1.06, 2))
-    axes.set_yticks(centres)
-    axes.set_yticklabels([plot_text(title) for title, _ in rows])
+    axes.set_yticks(layout.centres)
+    axes.set_yticklabels([plot_text(title) for title, _ in layout.rows])
     axes.tick_params(axis="y", length=0)
-    axes.set_ylim(top, 0)
+    axes.set_ylim(layout.bottom, 0)
     axes.set_xlabel("pendrox number, logarithmic (bar: the range over the runs; point: the "
                     "median run's number)")
     axes.grid(axis="x", color="#e4e4e4")
+    axes.plot([], [], color=PLOT_STYLES["counts"]["color"], linewidth=1,
+              label=f"group median (dotted: \u00b1{OUT_OF_LINE_PERCENT:.0f}%)")
     axes.legend(loc="lower center", bbox_to_anchor=(0.5, 1.0), ncol=3, fontsize=8,
                 frameon=False)
+
+
+def draw_picture(records, matplotlib, Figure):
+    """The numbers as an SVG element: one row per machine and platform, each record's range a
+    bar and its number a point, the records that count in the upper half of the row and the
+    others set apart below them; a compared group's median and its limits as lines. The axis is
+    logarithmic, so that the limits are equally wide in every row."""
+    matplotlib.rcParams.update({"text.usetex": False, "svg.fonttype": "none",
+                                "svg.hashsalt": "pendrox-records", "font.size": 9})
+    layout = Layout(records)
+    figure = Figure(figsize=(10, 1.4 + 0.5 * sum(layout.heights)))
+    axes = figure.add_subplot()
+    draw_rows(axes, layout)
+    draw_records(axes, layout.placed)
+    draw_axes(axes, records, layout)
     text = io.StringIO()
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")  # glyphs the font lacks are drawn as boxes
@@ -756,90 +831,123 @@ def draw_picture(records, groups, matplotlib, Figure):
     return svg[svg.index("<svg"):]
 
 
-def html_rows(records):
-    """The table's rows; every text from a record escaped. The platform cell breaks before the
-    emulator; an instance other than the verified one follows the verdict."""
-    def text(value):
-        return html.escape(printable(value))
-
-    lines = []
-    for record in ordered(records):
-        figures = record.figures
-        kind = ("flagged" if record.problems or record.out_of_line is not None else
-                "counts" if record.counts() else "marked")
-        platform = f'<span class="w">{text(record.os)} {text(record.architecture)}</span>'
-        if record.emulator is not None:
-            platform += f"<br>under {text(record.emulator)}"
-        verdict = record.verdict + (": " + "; ".join(record.reasons) if record.reasons else "")
-        if record.instance != VERIFIED_INSTANCE:
-            verdict += f" (instance {record.instance or 'unknown'})"
-        cells = [
-            ("marks", text(record.marks() or "\u2713")), ("", text(record.name)), ("", platform),
-            ("p", text(record.model)), ("n", str(len(record.runs))),
-            ("n", f"{figures.median:.2f}"), ("n", f"{figures.spread:.1f}"), ("v", text(verdict)),
-            ("n", str(figures.number)), ("n", f"{figures.range[0]} to {figures.range[1]}"),
-        ]
-        lines.append(f'<tr class="{kind}">' + "".join(
-            (f'<td class="{css}">' if css else "<td>") + content + "</td>"
-            for css, content in cells) + "</tr>")
-    return "\n".join(lines)
+def escaped(value):
+    return html.escape(printable(value))
 
 
-def page(folder, records, left_out, groups, svg):
-    escape = html.escape
-    group_of = {id(record): group for group in groups for record in group.records}
-    parts = [
+def html_row(row):
+    """A row of the page's table. The platform cell breaks before the emulator; an instance
+    other than the verified one follows the verdict."""
+    platform = f'<span class="w">{escaped(row.os)} {escaped(row.architecture)}</span>'
+    if row.emulator is not None:
+        platform += f"<br>under {escaped(row.emulator)}"
+    cells = [
+        ("marks", escaped(row.marks or "\u2713")), ("", escaped(row.name)), ("", platform),
+        ("p", escaped(row.model)), ("n", row.runs), ("n", row.median), ("n", row.spread),
+        ("v", escaped(row.verdict)), ("n", row.number), ("n", row.range),
+    ]
+    return f'<tr class="{row.kind}">' + "".join(
+        (f'<td class="{css}">' if css else "<td>") + content + "</td>"
+        for css, content in cells) + "</tr>"
+
+
+def html_list(title, items):
+    """A heading and a list of texts already escaped; nothing for no items."""
+    if not items:
+        return []
+    return [f"<h2>{title}</h2><ul>", *(f"<li>{item}</li>" for item in items), "</ul>"]
+
+
+def page_head(report):
+    folder = escaped(report.folder)
+    return [
         "<!DOCTYPE html>",
         '<html lang="en"><head><meta charset="utf-8">',
-        '<meta http-equiv="Content-Security-Policy" content="default-src \'none\'; '
-        'style-src \'unsafe-inline\'">',
-        f"<title>pendrox records: {escape(printable(folder))}</title>",
+        f'<meta http-equiv="Content-Security-Policy" content="{CONTENT_SECURITY_POLICY}">',
+        f"<title>pendrox records: {folder}</title>",
         f"<style>{PAGE_STYLE}</style></head><body>",
-        f"<h1>pendrox records in the folder {escape(printable(folder))}</h1>",
-        f"<p>{len(records)} records, {sum(r.counts() for r in records)} of which count; "
-        f"{len(left_out)} file{'' if len(left_out) == 1 else 's'} left out. Every figure shown "
+        f"<h1>pendrox records in the folder {folder}</h1>",
+        f"<p>{plural(len(report.records), 'record')}, {report.counting} of which count; "
+        f"{plural(len(report.left_out), 'file')} left out. Every figure shown "
         "is what a record's runs give "
         "(pendrox prints whole seconds times 12 on Linux, 13 on Windows: a run of w seconds "
         "prints floor(w) or floor(w) + 1 times the factor; the number is that of the median run,"
         " the upper one at .5).</p>",
-        f'<div class="picture">{svg}</div>',
-        f'<p class="note">Marks: {escape(MARK_MEANINGS)}; a row without marks (\u2713) counts. '
-        f"A group is one processor model, OS and architecture; out of line is more than "
+    ]
+
+
+def page_table(report):
+    return [
+        f'<p class="note">Marks: {html.escape(MARK_MEANINGS)}; a row without marks (\u2713) '
+        f"counts. A group is one processor model, OS and architecture; out of line is more than "
         f"{OUT_OF_LINE_PERCENT:.0f}% from the median of a group of at least {GROUP_MINIMUM} "
         "records that count.</p>",
         "<h2>Records</h2>",
         "<table><thead><tr><th>marks</th><th>file</th><th>platform</th><th>processor</th>"
         "<th>runs</th><th>median s</th><th>spread %</th><th>verdict</th><th>number</th>"
         "<th>range</th></tr></thead><tbody>",
-        html_rows(records),
+        "\n".join(html_row(row) for row in report.rows),
         "</tbody></table>",
     ]
-    edited = [record for record in ordered(records) if record.problems]
-    if edited:
-        parts.append("<h2>Edited or inconsistent (E)</h2><ul>")
-        for record in edited:
-            for path, problem in record.problems:
-                parts.append(f"<li>{escape(printable(record.name))}: <code>{escape(path)}"
-                             f"</code> {escape(printable(problem))}</li>")
-        parts.append("</ul>")
-    outliers = [record for record in ordered(records) if record.out_of_line is not None]
-    if outliers:
-        parts.append("<h2>Out of line (O)</h2><ul>")
-        for record in outliers:
-            parts.append(f"<li>{escape(printable(record.name))}: "
-                         f"{escape(out_of_line_text(record, group_of[id(record)]))}</li>")
-        parts.append("</ul>")
-    parts.append("<h2>Groups of the records that count</h2><ul>")
-    for group in groups:
-        parts.append(f"<li>{escape(printable(group.title()))}: {escape(group_text(group))}</li>")
-    parts.append("</ul>" if groups else "<li>none</li></ul>")
-    if left_out:
-        parts.append("<h2>Files left out</h2><ul>")
-        for name, why in left_out:
-            parts.append(f"<li>{escape(printable(name))}: {escape(why)}</li>")
-        parts.append("</ul>")
+
+
+def page(report, svg):
+    """The page: the summary, the picture, the table and the lists below it; every text from a
+    record escaped."""
+    parts = page_head(report) + [f'<div class="picture">{svg}</div>'] + page_table(report)
+    parts += html_list("Edited or inconsistent (E)", [
+        f"{escaped(name)}: <code>{html.escape(path)}</code> {escaped(problem)}"
+        for name, path, problem in report.edited])
+    parts += html_list("Out of line (O)", [f"{escaped(name)}: {html.escape(text)}"
+                                           for name, text in report.out_of_line])
+    parts += html_list("Groups of the records that count", [
+        f"{escaped(title)}: {html.escape(text)}" for title, text in report.group_lines] or [
+        "none"])
+    parts += html_list("Files left out", [f"{escaped(name)}: {html.escape(why)}"
+                                          for name, why in report.left_out])
     parts.append("</body></html>\n")
     return "\n".join(parts)
+
+
+def arguments_of(argv):
+    parser = argparse.ArgumentParser(
+        prog="pendrox_records.py", description="The organisers' table over a folder of "
+        "pendrox-trace records; --html FILE also writes it as a page with a picture.")
+    parser.add_argument("--html", metavar="FILE", help="also write the page to FILE")
+    parser.add_argument("folder", metavar="FOLDER")
+    return parser.parse_args(argv[1:])
+
+
+def fail(message):
+    print(f"pendrox_records.py: {message}", file=sys.stderr)
+    return 1
+
+
+def read_folder(folder):
+    """(records, left out), or a message why there is no table."""
+    if not os.path.isdir(folder):
+        return f"no folder '{printable(folder)}'"
+    try:
+        records, left_out = load_records(folder)
+    except OSError as error:
+        return (f"cannot read the folder '{printable(folder)}' "
+                f"({printable(error.strerror or error)})")
+    if not records:
+        return f"no records in '{printable(folder)}'"
+    return records, left_out
+
+
+def write_page(path, report, plotting):
+    text = page(report, draw_picture(report.records, *plotting))
+    try:
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(text)
+    except OSError as error:
+        return fail(f"cannot write the page '{printable(path)}' "
+                    f"({printable(error.strerror or error)})")
+    print()
+    print(f"page written to {printable(path)}")
+    return 0
 
 
 def main(argv):
@@ -847,49 +955,21 @@ def main(argv):
     # replaced.
     for stream in (sys.stdout, sys.stderr):
         stream.reconfigure(errors="replace")
-    parser = argparse.ArgumentParser(
-        prog="pendrox_records.py", description="The organisers' table over a folder of "
-        "pendrox-trace records; --html FILE also writes it as a page with a picture.")
-    parser.add_argument("--html", metavar="FILE", help="also write the page to FILE")
-    parser.add_argument("folder", metavar="FOLDER")
-    arguments = parser.parse_args(argv[1:])
+    arguments = arguments_of(argv)
     plotting = None
     if arguments.html is not None:
         plotting = matplotlib_or_none()
         if plotting is None:
-            print(f"pendrox_records.py: --html draws its picture with matplotlib, which "
-                  f"{sys.executable} cannot import: install it (on Debian: apt-get install "
-                  f"python3-matplotlib, for /usr/bin/python3) and run this script with that "
-                  f"Python", file=sys.stderr)
+            fail(f"--html draws its picture with matplotlib, which {sys.executable} cannot "
+                 f"import: install it (on Debian: apt-get install python3-matplotlib, for "
+                 f"/usr/bin/python3) and run this script with that Python")
             return 2
-    if not os.path.isdir(arguments.folder):
-        print(f"pendrox_records.py: no folder '{printable(arguments.folder)}'", file=sys.stderr)
-        return 1
-    try:
-        records, left_out = load_records(arguments.folder)
-    except OSError as error:
-        print(f"pendrox_records.py: cannot read the folder '{printable(arguments.folder)}' "
-              f"({printable(error.strerror or error)})", file=sys.stderr)
-        return 1
-    if not records:
-        print(f"pendrox_records.py: no records in '{printable(arguments.folder)}'",
-              file=sys.stderr)
-        return 1
-    groups = compare_groups(records)
-    print_report(records, groups)
-    if plotting is not None:
-        text = page(arguments.folder, records, left_out, groups,
-                    draw_picture(records, groups, *plotting))
-        try:
-            with open(arguments.html, "w", encoding="utf-8") as file:
-                file.write(text)
-        except OSError as error:
-            print(f"pendrox_records.py: cannot write the page '{printable(arguments.html)}' "
-                  f"({printable(error.strerror or error)})", file=sys.stderr)
-            return 1
-        print()
-        print(f"page written to {printable(arguments.html)}")
-    return 0
+    read = read_folder(arguments.folder)
+    if isinstance(read, str):
+        return fail(read)
+    report = Report(arguments.folder, *read)
+    print_report(report)
+    return write_page(arguments.html, report, plotting) if plotting is not None else 0
 
 
 if __name__ == "__main__":
