@@ -240,6 +240,10 @@ class RecordAgainstItsRuns(unittest.TestCase):
              ["runs_requested"]),
             ("fewer runs than requested, unverified",
              edited(quiet, runs_requested=5, verified=False), []),
+            ("more runs than requested, verified", edited(quiet, runs_requested=2),
+             ["runs_requested"]),
+            ("more runs than requested, unverified",
+             edited(quiet, runs_requested=2, verified=False), ["runs_requested"]),
             ("verified on another instance", edited(quiet, instance="dense100.ttp"),
              ["instance"]),
             ("verified against the other reference", edited(quiet, reference="Microsoft C "
@@ -489,6 +493,15 @@ class RecordsTable(unittest.TestCase):
         self.assertNotIn("\x1b", output)
         self.assertIn("Evil\N{REPLACEMENT CHARACTER}[2J CPU", output)
 
+    def test_a_record_with_a_byte_order_mark(self):
+        # Windows editors and PowerShell's Out-File write UTF-8 with a byte-order mark.
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "bom.json"), "wb") as file:
+                file.write(b"\xef\xbb\xbf" + json.dumps(steady(20.0)).encode())
+            result = run_script(folder)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertRegex(result.stdout, r"\n  +bom\.json  .* 240\n")
+
     def test_errors(self):
         usage = run_script()
         self.assertEqual(usage.returncode, 2)
@@ -526,6 +539,17 @@ class PageText(unittest.TestCase):
         records = [checked(document, name) for name, document in documents.items()]
         return pendrox_records.page(pendrox_records.Report("records", records, list(left_out)),
                                     "")
+
+    def test_the_content_security_policy(self):
+        # The page's only defence against a record's text that escaping misses: no script runs
+        # and nothing is loaded. The browser obeys the policy only from the head, before any
+        # content.
+        page = self.page({"a.json": steady(20.0)})
+        head = page[:page.index("</head>")]
+        policy = ('<meta http-equiv="Content-Security-Policy" content="default-src \'none\'; '
+                  'style-src \'unsafe-inline\'">')
+        self.assertIn(policy, head)
+        self.assertLess(head.index(policy), head.index("<style>"))
 
     def test_counts_in_the_summary(self):
         cases = [
