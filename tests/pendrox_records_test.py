@@ -15,6 +15,7 @@ import io
 import json
 import math
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -26,6 +27,33 @@ TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools")
 SCRIPT = os.path.join(TOOLS, "pendrox_records.py")
 sys.path.insert(0, TOOLS)
 import pendrox_records  # noqa: E402  (the script under test, from tools/)
+
+FIELD_LIST = os.path.join(TOOLS, "record_fields.txt")
+
+
+def field_list():
+    """{dotted path: type} of every key of the record, as the list gives them."""
+    with open(FIELD_LIST, encoding="utf-8") as file:
+        lines = [line.split(None, 1) for line in file if line.strip() and line[0] != "#"]
+    return {path: " ".join(kind.split()) for path, kind in lines}
+
+
+FIELDS = field_list()
+
+
+def key_paths(value, path=""):
+    """The dotted paths of every key in a JSON value, runs[] standing for each run."""
+    paths = set()
+    if isinstance(value, dict):
+        for key, item in value.items():
+            inner = f"{path}.{key}" if path else key
+            paths |= {inner} | key_paths(item, inner)
+    elif isinstance(value, list):
+        for item in value:
+            if isinstance(item, dict):
+                paths |= key_paths(item, path + "[]")
+    return paths
+
 
 XEON = "Intel(R) Xeon(R) Processor"
 RYZEN = "AMD Ryzen 7 5800X 8-Core Processor"
@@ -335,8 +363,10 @@ class RecordAgainstItsRuns(unittest.TestCase):
         # is named (or the file left out, for the runs) and the table is still made.
         quiet = steady(20.0)
         values = [None, True, "20", [], [1, 2], {}, -1, 0, 10**400, 1e300, math.nan]
-        paths = [path.replace(".", "__") for path, _ in pendrox_records.FIELDS] + [
-            "runs__0__wall_seconds", "runs__1__cpu_seconds", "runs__2__numbers", "runs__0"]
+        paths = [path.replace(".", "__") for path in FIELDS if path not in ("program", "runs")
+                 and "[]" not in path] + [
+            "runs__0__wall_seconds", "runs__1__cpu_seconds", "runs__2__numbers", "runs__0",
+            "runs__1__process_id"]
         records = []
         for path in paths:
             for value in values:
@@ -351,6 +381,13 @@ class RecordAgainstItsRuns(unittest.TestCase):
         with contextlib.redirect_stdout(io.StringIO()) as output:
             pendrox_records.print_report(pendrox_records.Report("records", records, []))
         self.assertIn("edited or inconsistent", output.getvalue())
+
+    def test_a_run_key_missing_or_of_a_wrong_type(self):
+        quiet = steady(20.0)
+        del quiet["runs"][1]["process_id"]
+        self.assertEqual(checked(edited(quiet, runs__2__process_id="4711")).problems, [
+            ("runs[2].process_id", "missing"),
+            ("runs[3].process_id", '"4711", not an integer')])
 
     def test_files_that_are_no_record(self):
         quiet = steady(20.0)
@@ -425,6 +462,64 @@ class OutOfLine(unittest.TestCase):
         self.assertAlmostEqual(records[2].out_of_line, (24.0 - 20.4) / 20.4 * 100)
         self.assertIn("17.6% above its group's median of 20.40 s (number 288 against 240; "
                       "limit 10%)", pendrox_records.out_of_line_text(records[2]))
+
+
+class TheListOfKeys(unittest.TestCase):
+    """The record's keys come from tools/record_fields.txt, for the script and for this test."""
+
+    def test_the_sample_records_follow_the_list(self):
+        for name, document in {**readme_records(), **hand_made_records()}.items():
+            if isinstance(document, dict) and name not in ("null-median.json",):
+                with self.subTest(name):
+                    self.assertEqual(key_paths(document), set(FIELDS))
+                    self.assertEqual(checked(document).type_problems, [])
+
+    def test_the_script_reads_the_list(self):
+        self.assertIsNone(pendrox_records.FIELD_LIST_PROBLEM)
+        self.assertEqual(pendrox_records.FIELD_KINDS, FIELDS)
+
+    def test_every_key_the_script_reads_is_named_as_read(self):
+        # The script reads a key by its path in one of these calls; each must be in KEYS_READ,
+        # which the script holds against the list when it starts.
+        with open(SCRIPT, encoding="utf-8") as file:
+            source = file.read()
+        read = set(re.findall(r'(?:value|values\[|check_\w+|kind_of|element_value\(\w+,)\(?'
+                              r'\s*"([a-z_.\[\]]+)"', source))
+        self.assertGreater(len(read), 15)
+        self.assertEqual(read - set(pendrox_records.KEYS_READ), set())
+
+    def script_with_list(self, folder, change):
+        tools = os.path.join(folder, "tools")
+        os.makedirs(tools)
+        shutil.copy(SCRIPT, tools)
+        with open(FIELD_LIST, encoding="utf-8") as file:
+            text = change(file.read())
+        if text is not None:
+            with open(os.path.join(tools, "record_fields.txt"), "w", encoding="utf-8") as file:
+                file.write(text)
+        write_folder(folder, {"a.json": steady(20.0)})
+        return subprocess.run([sys.executable, os.path.join(tools, "pendrox_records.py"),
+                               folder], capture_output=True, text=True, check=False)
+
+    def test_a_key_renamed_in_the_list_only_stops_the_script(self):
+        # (change of the list, what the message names)
+        cases = [
+            ("spread_percent renamed", lambda text: text.replace(
+                "\nspread_percent ", "\nspread_pct     "), "has no key spread_percent, "
+             "which this script reads"),
+            ("a run's key renamed", lambda text: text.replace(
+                "runs[].wall_seconds ", "runs[].wall_time    "), "has no key "
+             "runs[].wall_seconds"),
+            ("an unknown type", lambda text: text + "extra   a date\n",
+             "(line 50: extra   a date)"),
+            ("no list", lambda text: None, "cannot read the record's keys from"),
+        ]
+        for description, change, message in cases:
+            with self.subTest(description), tempfile.TemporaryDirectory() as folder:
+                result = self.script_with_list(folder, change)
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn(message, result.stderr)
 
 
 class RecordsTable(unittest.TestCase):
@@ -709,7 +804,7 @@ def main():
         tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
     else:
         tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
-                                   for case in (RecordAgainstItsRuns, OutOfLine, RecordsTable,
+                                   for case in (RecordAgainstItsRuns, OutOfLine, TheListOfKeys, RecordsTable,
                                                              PageText))
     result = unittest.TextTestRunner(verbosity=2).run(tests)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -65,23 +65,6 @@ NOT_RELEASE = "not a release build"
 EMULATED = "run under an emulator"
 REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD, NOT_RELEASE, EMULATED)
 
-# Every field of a record and its JSON type: a wrong type, or a missing field, marks the record
-# E and leaves that field unread. "runs" is read apart: without usable runs the file is left out.
-FIELDS = (
-    ("version", "string"), ("build", "object"), ("build.commit", "string"),
-    ("build.compiler", "string"), ("build.flags", "string"), ("build.build_type", "string"),
-    ("build.release_build", "boolean"), ("platform", "object"), ("platform.os", "string"),
-    ("platform.architecture", "string"), ("platform.emulator", "string or null"),
-    ("processor", "object"), ("processor.model", "string"),
-    ("processor.logical_processors", "integer"), ("processor.hypervisor", "boolean or null"),
-    ("date", "string"), ("instance", "string"), ("reference", "string or null"),
-    ("factor", "integer"), ("runs_requested", "integer"), ("median_wall_seconds", "seconds"),
-    ("fastest_wall_seconds", "seconds"), ("slowest_wall_seconds", "seconds"),
-    ("spread_percent", "number"), ("cpu_spread_percent", "number"), ("verdict", "string"),
-    ("reasons", "array of strings"), ("pendrox_number", "integer"),
-    ("expected_pendrox_number", "number"), ("pendrox_number_range", "array of two integers"),
-    ("verified", "boolean"), ("fingerprint", "integer or null"),
-)
 MISSING = object()
 
 
@@ -129,17 +112,109 @@ def has_type(value, kind):
         return isinstance(value, dict)
     if kind == "array of strings":
         return isinstance(value, list) and all(isinstance(item, str) for item in value)
+    if kind == "array of objects":
+        return isinstance(value, list) and all(isinstance(item, dict) for item in value)
     if kind == "array of two integers":
         return (isinstance(value, list) and len(value) == 2 and
                 all(has_type(item, "integer") for item in value))
     raise ValueError(kind)
 
 
+# Every key of a record and its JSON type, from the list that the C++ writer's test and the
+# documentation's test read too (tools/record_fields.txt): a wrong type, or a missing key, marks
+# the record E and leaves that key unread. "runs" is read apart: without usable runs the file is
+# left out.
+FIELD_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record_fields.txt")
+
+# The keys this script reads by name. Each must be in FIELD_LIST, so that a key renamed in the
+# writer and in the list but not here stops the script with a message, rather than marking every
+# record E for lacking it.
+KEYS_READ = (
+    "program", "build.release_build", "platform.os", "platform.architecture",
+    "platform.emulator", "processor.model", "instance", "reference", "factor", "runs_requested",
+    "runs", "runs[].wall_seconds", "runs[].cpu_seconds", "runs[].numbers",
+    "runs[].numbers[].number", "runs[].numbers[].chance", "median_wall_seconds",
+    "fastest_wall_seconds", "slowest_wall_seconds", "spread_percent", "cpu_spread_percent",
+    "verdict", "reasons", "pendrox_number", "expected_pendrox_number", "pendrox_number_range",
+    "verified",
+)
+KINDS = ("string", "integer", "number", "seconds", "boolean", "object", "array of strings",
+         "array of two integers", "array of objects")
+
+
+class UnknownKey(Exception):
+    """A key this script reads that the list of the record's keys does not hold."""
+
+
+def read_field_list(path):
+    """{dotted path: type} from the list of the record's keys: one line per key, its path, then
+    its type; a line that starts with # is a comment."""
+    kinds = {}
+    with open(path, encoding="utf-8") as file:
+        for number, line in enumerate(file, 1):
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            key, _, kind = line.strip().partition(" ")
+            kind = " ".join(kind.split())
+            if kind.removesuffix(" or null") not in KINDS or key in kinds:
+                raise ValueError(f"line {number}: {printable(line.strip())[:60]}")
+            kinds[key] = kind
+    return kinds
+
+
+def load_field_list():
+    """(kinds, None), or ({}, why the list cannot be used)."""
+    try:
+        kinds = read_field_list(FIELD_LIST)
+    except (OSError, ValueError) as error:
+        return {}, f"cannot read the record's keys from {FIELD_LIST} ({printable(error)})"
+    lacking = [key for key in KEYS_READ if key not in kinds]
+    if lacking:
+        return {}, (f"{FIELD_LIST} has no key {', '.join(lacking)}, which this script reads: "
+                    "a key renamed there must be renamed here too")
+    return kinds, None
+
+
+FIELD_KINDS, FIELD_LIST_PROBLEM = load_field_list()
+# The keys read and checked by read_fields: all but "program" and the runs, which are read
+# apart (a file without them is no record), and the keys inside a run, checked by run_problems.
+READ_APART = ("program", "runs")
+FIELDS = tuple((path, kind) for path, kind in FIELD_KINDS.items()
+               if path not in READ_APART and "[]" not in path)
+RUN_FIELDS = tuple((path, kind) for path, kind in FIELD_KINDS.items()
+                   if path.startswith("runs[].") and path.count(".") == 1)
+
+
+def kind_of(path):
+    if path not in FIELD_KINDS:
+        raise UnknownKey(path)
+    return FIELD_KINDS[path]
+
+
+def element_key(path):
+    """The key inside an array's elements: numbers of runs[].numbers."""
+    return path.rpartition(".")[2]
+
+
+def element_value(element, path):
+    """The value of an array element's key by the key's path (runs[].numbers), or MISSING."""
+    kind_of(path)
+    return element.get(element_key(path), MISSING)
+
+
+class Values(dict):
+    """The values of a record's keys by their dotted paths; a path not in the list is an
+    error of this script, not of the record."""
+
+    def __missing__(self, path):
+        raise UnknownKey(path)
+
+
 def read_fields(document):
     """(values, problems): the value of every field of FIELDS by its dotted path, MISSING where
     it is absent or of a wrong type, and one problem text per such field. A field inside an
     object that is itself missing or wrong is not named again."""
-    values, problems = {}, []
+    values, problems = Values(), []
     for path, kind in FIELDS:
         parent, _, key = path.rpartition(".")
         container = values[parent] if parent else document
@@ -172,12 +247,31 @@ def read_runs(runs):
     for index, run in enumerate(runs, 1):
         if not isinstance(run, dict):
             raise NotARecord(f"run {index}: {json_text(run)}, not an object")
-        for key in ("wall_seconds", "cpu_seconds"):
-            if not has_type(run.get(key), "seconds"):
-                raise NotARecord(f"run {index}: {key} {json_text(run.get(key, None))}, "
-                                 "not a number of seconds")
-        read.append((run["wall_seconds"], run["cpu_seconds"], run.get("numbers", MISSING)))
+        times = []
+        for path in ("runs[].wall_seconds", "runs[].cpu_seconds"):
+            value, kind = element_value(run, path), kind_of(path)
+            if not has_type(value, kind):
+                raise NotARecord(f"run {index}: {element_key(path)} "
+                                 f"{json_text(None if value is MISSING else value)}, "
+                                 f"not {article(kind)}")
+            times.append(value)
+        read.append((*times, element_value(run, "runs[].numbers")))
     return read
+
+
+def run_problems(runs):
+    """(path, problem) for each key of a run that is missing or of a wrong type, but for the
+    times and numbers, which the figures check."""
+    checked_apart = ("runs[].wall_seconds", "runs[].cpu_seconds", "runs[].numbers")
+    problems = []
+    for index, run in enumerate(runs, 1):
+        for path, kind in RUN_FIELDS:
+            value = element_value(run, path)
+            if path in checked_apart or (value is not MISSING and has_type(value, kind)):
+                continue
+            problems.append((f"runs[{index}].{element_key(path)}", "missing" if value is MISSING
+                             else f"{json_text(value)}, not {article(kind)}"))
+    return problems
 
 
 # The whole-second clock: pendrox reads time() at the start and at the end of a workload of w
@@ -313,6 +407,7 @@ class Record:
         self.name = name
         self.runs = read_runs(document.get("runs"))
         self.values, self.type_problems = read_fields(document)
+        self.type_problems += run_problems(document["runs"])
         self.problems = list(self.type_problems)
         value = self.value
         self.os = value("platform.os", "unknown")
@@ -449,11 +544,12 @@ def run_numbers_problem(stated, expected):
     """Why a run's stated numbers are not the ones its wall-clock time gives, or None."""
     if stated is MISSING:
         return "missing"
-    if not isinstance(stated, list) or not all(
-            isinstance(item, dict) and has_type(item.get("number"), "integer") and
-            is_number(item.get("chance")) for item in stated):
+    number, chance = "runs[].numbers[].number", "runs[].numbers[].chance"
+    if not has_type(stated, kind_of("runs[].numbers")) or not all(
+            has_type(element_value(item, number), kind_of(number)) and
+            has_type(element_value(item, chance), kind_of(chance)) for item in stated):
         return f"{json_text(stated)}, not an array of numbers with their chances"
-    chances = {item["number"]: item["chance"] for item in stated}
+    chances = {element_value(item, number): element_value(item, chance) for item in stated}
     if len(chances) != len(stated) or any(
             abs(chances.get(number, 0) - expected.get(number, 0)) > CHANCE_TOLERANCE
             for number in set(chances) | set(expected)):
@@ -956,6 +1052,8 @@ def main(argv):
     for stream in (sys.stdout, sys.stderr):
         stream.reconfigure(errors="replace")
     arguments = arguments_of(argv)
+    if FIELD_LIST_PROBLEM is not None:
+        return fail(FIELD_LIST_PROBLEM)
     plotting = None
     if arguments.html is not None:
         plotting = matplotlib_or_none()
@@ -975,6 +1073,9 @@ def main(argv):
 if __name__ == "__main__":
     try:
         sys.exit(main(sys.argv))
+    except UnknownKey as key:
+        sys.exit(fail(f"this script reads the key {key}, which {FIELD_LIST} does not hold: "
+                      "add it to KEYS_READ"))
     except BrokenPipeError:  # the reader of the table went away (| head): end quietly
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         sys.exit(1)
