@@ -4,7 +4,8 @@ check of a record against its own runs, the groups and the out-of-line rule, the
 page in headless Chromium.
 
 usage: pendrox_records_test.py          the table and the checks (standard library only)
-       pendrox_records_test.py page     the page: needs matplotlib and Chromium, else exits 77
+       pendrox_records_test.py page     the page: needs matplotlib and a Chromium that starts,
+                                        else exits 77 and says why
 Set PENDROX_RECORDS_KEEP=FOLDER to keep the page test's sample records, page and screenshot.
 """
 import collections
@@ -613,6 +614,22 @@ class RecordsTable(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(empty, "page.html")))
             self.assertEqual(run_script(empty).returncode, 1)
 
+    def test_page_test_skipped_when_chromium_cannot_start(self):
+        # A chromium on the path that ends as Debian's wrapper does without /proc/cpuinfo.
+        with tempfile.TemporaryDirectory() as bin_folder:
+            fake = os.path.join(bin_folder, "chromium")
+            with open(fake, "w", encoding="utf-8") as file:
+                file.write("#!/bin/sh\necho 'cat: /proc/cpuinfo: No such file or directory' >&2\n"
+                           "exit 1\n")
+            os.chmod(fake, 0o755)
+            result = subprocess.run(
+                [sys.executable, os.path.abspath(__file__), "page"], capture_output=True,
+                text=True, check=False, env=dict(os.environ, PATH=bin_folder + os.pathsep +
+                                                 os.environ.get("PATH", "")))
+        self.assertEqual(result.returncode, 77, result.stdout + result.stderr)
+        self.assertIn(f"Chromium to start ({fake} ended with status 1: cat: /proc/cpuinfo: No "
+                      "such file or directory)", result.stdout)
+
     def test_page_without_matplotlib(self):
         # The script run with matplotlib hidden from the import system.
         hide = ("import runpy, sys; sys.modules['matplotlib'] = None; sys.argv = sys.argv[1:]; "
@@ -677,6 +694,23 @@ def chromium(profile, *arguments):
          "--no-first-run", "--disable-background-networking", "--disable-component-update",
          "--disable-sync", f"--user-data-dir={profile}", *arguments],
         capture_output=True, text=True, check=False, stdin=subprocess.DEVNULL, timeout=180)
+
+
+def chromium_start_problem():
+    """Why headless Chromium cannot open a blank page here, or None. Debian's chromium wrapper,
+    for one, ends with status 1 where /proc is not mounted (in a chroot)."""
+    if not os.path.exists(CHROMIUM):
+        return "Chromium (apt-get install chromium)"
+    with tempfile.TemporaryDirectory() as profile:
+        try:
+            started = chromium(profile, "--dump-dom", "about:blank")
+        except (OSError, subprocess.TimeoutExpired) as error:
+            return f"Chromium to start ({CHROMIUM}: {error})"
+    if started.returncode == 0:
+        return None
+    said = [line for line in started.stderr.splitlines() if line.strip()]
+    return (f"Chromium to start ({CHROMIUM} ended with status {started.returncode}"
+            + (f": {said[-1].strip()}" if said else "") + ")")
 
 
 class Elements(html.parser.HTMLParser):
@@ -795,9 +829,9 @@ def main():
     """The table's tests, or with 'page' the page's; a page test that cannot run exits 77, which
     CTest reports as skipped."""
     if sys.argv[1:] == ["page"]:
-        missing = [what for what, found in (
-            ("matplotlib (apt-get install python3-matplotlib)", page_python()),
-            ("Chromium (apt-get install chromium)", os.path.exists(CHROMIUM))) if not found]
+        missing = [what for what in (
+            None if page_python() else "matplotlib (apt-get install python3-matplotlib)",
+            chromium_start_problem()) if what]
         if missing:
             print("skipped: the page test needs " + " and ".join(missing))
             sys.exit(77)
