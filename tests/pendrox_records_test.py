@@ -64,11 +64,34 @@ BUSY_REASON = "other programs took the processor (wall-clock time above CPU time
 NOT_RELEASE = "not a release build (make release): its number does not count"
 
 
+PUBLISHED = "5d41402abc4b2a76b9719d911017c592" * 2
+REBUILT = "a" * 64
+MACHINE = {"power_source": "mains", "governors": ["performance"],
+           "scaling_driver": "acpi-cpufreq", "energy_preferences": None, "boost": True,
+           "power_plan": None, "power_saving": False, "busy_percent_before_runs": 2.5}
+
+
+def count_reasons(verified, release, emulator, machine, verdict):
+    """Why a record does not count, in pendrox-trace's words and order."""
+    reasons = [text for text, applies in (
+        ("not verified against the reference", not verified),
+        ("not a release build (make release)", not release),
+        (f"run under an emulator ({emulator})", emulator is not None),
+        ("on battery power", machine["power_source"] == "battery"),
+        ("a power-saving frequency policy (powersave/power)", machine["power_saving"]),
+        ("unsteady", verdict == "unsteady"), ("not judged (one run)", verdict == "not judged"))
+        if applies]
+    return reasons
+
+
 def make_record(walls, cpus=None, model=RYZEN, os_name="Linux", architecture="x86_64",
-                emulator=None, verified=True, release=True, reasons=(), **changes):
+                emulator=None, verified=True, release=True, reasons=(), earlier=False,
+                machine=None, steal=None, throttle=None, checksum=PUBLISHED, **changes):
     """A record as pendrox-trace writes it for runs of these wall-clock (and CPU) seconds, by the
-    whole-second clock; the reasons are given, the verdict follows from them. changes replace
-    top-level fields afterwards, as an edit would."""
+    whole-second clock; the reasons are given, the verdict and the counting follow from them
+    (earlier: as the earlier format wrote it, without the machine's state and the counting;
+    machine: the keys of machine_state that differ from MACHINE; steal and throttle: per run).
+    changes replace top-level fields afterwards, as an edit would."""
     cpus = list(cpus) if cpus is not None else [wall - 0.01 for wall in walls]
     factor = 13 if os_name == "Windows" else 12
     median = statistics.median(walls)
@@ -105,8 +128,24 @@ def make_record(walls, cpus=None, model=RYZEN, os_name="Linux", architecture="x8
                                  math.ceil(max(walls)) * factor],
         "verified": verified, "fingerprint": 31566 if os_name == "Windows" else 992274595,
     }
+    if not earlier:
+        later_format(record, dict(MACHINE, **(machine or {})), steal or [0.0] * len(walls),
+                     throttle or [0] * len(walls), checksum)
     record.update(changes)
     return record
+
+
+def later_format(record, machine, steal, throttle, checksum):
+    """The keys the earlier format lacked: the machine's state, per run its steal and throttle
+    events, the program's checksum and the counting."""
+    record["build"]["program_sha256"] = checksum
+    record["machine_state"] = machine
+    for run, seconds, events in zip(record["runs"], steal, throttle):
+        run.update(steal_seconds=seconds, throttle_events=events)
+    record["count_reasons"] = count_reasons(record["verified"], record["build"]["release_build"],
+                                            record["platform"]["emulator"], machine,
+                                            record["verdict"])
+    record["counts"] = not record["count_reasons"]
 
 
 def edited(record, **changes):
@@ -134,21 +173,21 @@ def readme_records():
     wall-clock seconds as measured; CPU seconds as README gives them, else 0.01 s below."""
     return {
         "quiet.json": make_record(
-            [29.11, 24.75, 24.67, 26.72, 27.37], model=XEON,
+            [29.11, 24.75, 24.67, 26.72, 27.37], model=XEON, earlier=True,
             reasons=["the processor's speed changed between runs (CPU seconds spread by 16.6%)",
                      "the first run was slower than the others (warm-up: 29.11 s against a "
                      "median of 25.74 s)"]),
         "linux3.json": make_record(
-            [31.79, 26.58, 26.44], model=XEON,
+            [31.79, 26.58, 26.44], model=XEON, earlier=True,
             reasons=["the processor's speed changed between runs (CPU seconds spread by 20.2%)",
                      "the first run was slower than the others (warm-up: 31.79 s against a "
                      "median of 26.51 s)"]),
         "busy.json": make_record(
-            [40.84, 40.84, 40.64, 41.45, 39.55], cpus=[26.9, 27.0, 26.5, 27.4, 26.6], model=XEON,
+            [40.84, 40.84, 40.64, 41.45, 39.55], cpus=[26.9, 27.0, 26.5, 27.4, 26.6], model=XEON, earlier=True,
             reasons=["other programs took the processor (wall-clock time above CPU time in runs "
                      "1, 2, 3, 4, 5)"]),
         "windows3.json": make_record(
-            [25.80, 23.83, 22.91], model=XEON, os_name="Windows", emulator="Wine 8.0",
+            [25.80, 23.83, 22.91], model=XEON, os_name="Windows", emulator="Wine 8.0", earlier=True,
             release=False,
             reasons=["the processor's speed changed between runs (CPU seconds spread by 12.1%)",
                      "the first run was slower than the others (warm-up: 25.80 s against a "
@@ -174,9 +213,7 @@ def hand_made_records():
                                    architecture="aarch64"),
         "ryzen-anna-arm.json": make_record(
             [151.2, 150.4, 150.9], model="AMD Ryzen 7 5800X 8-Core Processor",
-            architecture="aarch64", emulator="user-mode emulator (x86_64 processor)",
-            reasons=["run under an emulator (user-mode emulator (x86_64 processor)): its "
-                     "number does not count"]),
+            architecture="aarch64", emulator="user-mode emulator (x86_64 processor)"),
         "busy-number.json": edited(busy, pendrox_number=264),
         "rewritten.json": edited(busy, median_wall_seconds=22.0, fastest_wall_seconds=21.9,
                                  slowest_wall_seconds=22.1, spread_percent=0.9,
@@ -247,7 +284,7 @@ class RecordAgainstItsRuns(unittest.TestCase):
             ("a rewritten median", edited(busy, median_wall_seconds=22.0),
              ["median_wall_seconds"]),
             ("rewritten whole but for the runs", hand_made_records()["rewritten.json"],
-             ["expected_pendrox_number", "fastest_wall_seconds",
+             ["count_reasons", "counts", "expected_pendrox_number", "fastest_wall_seconds",
               "median_wall_seconds", "pendrox_number", "pendrox_number_range", "reasons",
               "slowest_wall_seconds", "spread_percent"]),
             ("a narrower range", edited(busy, pendrox_number_range=[840, 984]),
@@ -268,11 +305,11 @@ class RecordAgainstItsRuns(unittest.TestCase):
             ("fewer runs than requested, verified", edited(quiet, runs_requested=5),
              ["runs_requested"]),
             ("fewer runs than requested, unverified",
-             edited(quiet, runs_requested=5, verified=False), []),
+             steady(20.0, runs_requested=5, verified=False), []),
             ("more runs than requested, verified", edited(quiet, runs_requested=2),
              ["runs_requested"]),
             ("more runs than requested, unverified",
-             edited(quiet, runs_requested=2, verified=False), ["runs_requested"]),
+             steady(20.0, runs_requested=2, verified=False), ["runs_requested"]),
             ("verified on another instance", edited(quiet, instance="dense100.ttp"),
              ["instance"]),
             ("verified against the other reference", edited(quiet, reference="Microsoft C "
@@ -302,6 +339,7 @@ class RecordAgainstItsRuns(unittest.TestCase):
         busy = make_record(**BUSY_RUNS)
         quiet = steady(20.0)
         quiet5 = readme_records()["quiet.json"]
+        earlier = make_record([20.0, 19.8, 20.2], earlier=True)
         warm_up = make_record([22.0, 20.0, 20.1], cpus=[20.5, 19.99, 20.09], reasons=[
             "the first run was slower than the others (warm-up: 22.00 s against a median of "
             "20.05 s)"])
@@ -309,27 +347,35 @@ class RecordAgainstItsRuns(unittest.TestCase):
             "the wall-clock times spread by 7.3% (steady: at most 5%)"])
         cases = [
             ("a busy record made steady", edited(busy, reasons=[], verdict="steady"),
-             ["reasons"]),
+             ["count_reasons", "counts", "reasons"]),
             ("a warm-up dropped", edited(quiet5, reasons=quiet5["reasons"][:1]), ["reasons"]),
-            ("a steady verdict with reasons", edited(busy, verdict="steady"), ["verdict"]),
-            ("a steady record called unsteady", edited(quiet, verdict="unsteady"), ["verdict"]),
+            ("a steady verdict with reasons", edited(busy, verdict="steady"),
+             ["count_reasons", "counts", "verdict"]),
+            ("a steady record called unsteady", edited(quiet, verdict="unsteady"),
+             ["count_reasons", "counts", "verdict"]),
             ("a reason the runs do not show", edited(quiet, verdict="unsteady",
-                                                     reasons=[BUSY_REASON]), ["reasons"]),
+                                                     reasons=[BUSY_REASON]),
+             ["count_reasons", "counts", "reasons"]),
             ("one run judged steady", edited(make_record([20.3]), verdict="steady"),
              ["verdict"]),
             ("one run, not judged", make_record([20.3]), []),
             ("warm-up", warm_up, []),
-            ("warm-up dropped", edited(warm_up, verdict="steady", reasons=[]), ["reasons"]),
+            ("warm-up dropped", edited(warm_up, verdict="steady", reasons=[]),
+             ["count_reasons", "counts", "reasons"]),
             ("spread", spread, []),
-            ("spread dropped", edited(spread, verdict="steady", reasons=[]), ["reasons"]),
+            ("spread dropped", edited(spread, verdict="steady", reasons=[]),
+             ["count_reasons", "counts", "reasons"]),
             ("spread at exactly 5 %", make_record([20.0, 21.0, 20.0],
                                                   cpus=[20.0, 20.02, 20.0]), []),
-            ("a debug build without its reason", edited(quiet, build=dict(
-                quiet["build"], release_build=False)), ["reasons"]),
-            ("a debug build with it", make_record([20.0, 20.1, 20.2], release=False,
-                                                  reasons=[NOT_RELEASE]), []),
-            ("an emulator without its reason", edited(quiet, platform=dict(
-                quiet["platform"], emulator="Wine 8.0")), ["reasons"]),
+            ("earlier: a debug build without its reason", edited(earlier, build=dict(
+                earlier["build"], release_build=False)), ["reasons"]),
+            ("earlier: a debug build with it", make_record(
+                [20.0, 20.1, 20.2], release=False, reasons=[NOT_RELEASE], earlier=True), []),
+            ("earlier: an emulator without its reason", edited(earlier, platform=dict(
+                earlier["platform"], emulator="Wine 8.0")), ["reasons"]),
+            ("a debug build with the earlier reason", make_record(
+                [20.0, 20.1, 20.2], release=False, verdict="unsteady", reasons=[NOT_RELEASE]),
+             ["reasons"]),
         ]
         for description, document, fields in cases:
             with self.subTest(description):
@@ -411,6 +457,119 @@ class RecordAgainstItsRuns(unittest.TestCase):
                 self.assertIn(why, str(raised.exception))
 
 
+STEAL_REASON = "a hypervisor took time (1.90 s of steal in run 1)"
+SPEED_REASON = "the processor's speed changed between runs (CPU seconds spread by 9.5%)"
+UNSTEADY_CPUS = dict(walls=[22.0, 20.0, 20.1], cpus=[21.99, 19.99, 20.09])
+WARM_UP_REASON = ("the first run was slower than the others (warm-up: 22.00 s against a median "
+                  "of 20.05 s)")
+
+
+class Counting(unittest.TestCase):
+    """Whether a record counts, apart from whether its runs agreed, and the machine's state."""
+
+    def test_verdict_and_counting(self):
+        # (description, record, fields in question, marks, the script's count reasons)
+        unsteady = dict(UNSTEADY_CPUS, reasons=[SPEED_REASON, WARM_UP_REASON])
+        cases = [
+            ("steady, counts", steady(20.0), [], "", []),
+            ("steady but on battery", steady(20.0, machine={"power_source": "battery"}), [],
+             "B", ["on battery power"]),
+            ("steady, powersave", steady(20.0, machine={"governors": ["powersave"],
+                                                        "power_saving": True}), [], "L",
+             ["a power-saving frequency policy or power plan"]),
+            ("steady under an emulator", steady(20.0, emulator="Wine 8.0"), [], "M",
+             ["run under an emulator (Wine 8.0)"]),
+            ("unsteady from steal", make_record(
+                **dict(unsteady, reasons=unsteady["reasons"] + [STEAL_REASON]),
+                steal=[1.9, 0.0, 0.0]), [], "S", ["unsteady"]),
+            ("steal named without steal", make_record(
+                **dict(unsteady, reasons=unsteady["reasons"] + [STEAL_REASON])), ["reasons"],
+             "ES", ["unsteady"]),
+            ("throttled, not said", make_record(**unsteady, throttle=[0, 3, 0]), ["reasons"],
+             "ES", ["unsteady"]),
+            ("throttled, said", make_record(**dict(unsteady, reasons=unsteady["reasons"] + [
+                "the processor was throttled for heat (3 events in run 2)"]),
+                throttle=[0, 3, 0]), [], "S", ["unsteady"]),
+            ("throttled but steady", steady(20.0, throttle=[0, 3, 0]), [], "", []),
+            ("busy before, not said", make_record(**unsteady, machine={
+                "busy_percent_before_runs": 35.0}), ["reasons"], "ES", ["unsteady"]),
+            ("busy before, said", make_record(**dict(unsteady, reasons=unsteady["reasons"] + [
+                "other programs were busy before the runs (35% of the processor)"]),
+                machine={"busy_percent_before_runs": 35.0}), [], "S", ["unsteady"]),
+            ("not judged", make_record([20.3]), [], "S", ["not judged (one run)"]),
+            ("earlier format, steady under Wine", make_record(
+                [20.0, 19.9, 20.1], emulator="Wine 8.0", earlier=True, reasons=[
+                    "run under an emulator (Wine 8.0): its number does not count"]), [], "FM",
+             ["run under an emulator (Wine 8.0)"]),
+            ("earlier format, steady", steady(20.0, earlier=True), [], "F", []),
+            ("battery dropped from the reasons", edited(
+                steady(20.0, machine={"power_source": "battery"}), count_reasons=[],
+                counts=True), ["count_reasons", "counts"], "EB", ["on battery power"]),
+            ("counts made true", edited(steady(20.0, verified=False), counts=True), ["counts"],
+             "EU", ["not verified against the reference"]),
+            ("a reason that the record does not show", edited(
+                steady(20.0), count_reasons=["on battery power"], counts=False),
+             ["count_reasons", "counts"], "E", []),
+            ("the counts missing", {k: v for k, v in steady(20.0).items() if k != "counts"},
+             ["counts"], "E", []),
+            ("the machine state missing", {k: v for k, v in steady(20.0).items()
+                                           if k != "machine_state"}, ["machine_state"], "E", []),
+        ]
+        for description, document, fields, marks, reasons in cases:
+            with self.subTest(description):
+                record = checked(document)
+                self.assertEqual(sorted(path for path, _ in record.problems), fields)
+                self.assertEqual(record.marks(), marks)
+                self.assertEqual([text for _, text in record.count_reasons], reasons)
+                self.assertEqual(record.counts(), not fields and not reasons)
+
+    def test_state_column(self):
+        cases = [
+            (steady(20.0), "-"),
+            (steady(20.0, earlier=True), "not recorded"),
+            (steady(20.0, machine={"power_source": "battery", "power_saving": True,
+                                   "busy_percent_before_runs": 35.2},
+                    steal=[0.25, 0.0, 0.17], throttle=[1, 0, 2]),
+             "battery, power saving, throttled 3, steal 0.42 s, busy 35% before"),
+            (steady(20.0, machine={"power_source": None, "power_saving": None,
+                                   "busy_percent_before_runs": None},
+                    steal=[None] * 3, throttle=[None] * 3), "-"),
+        ]
+        for document, text in cases:
+            with self.subTest(text):
+                self.assertEqual(pendrox_records.Row(checked(document)).state, text)
+
+    def test_sums(self):
+        with tempfile.TemporaryDirectory() as folder:
+            records = os.path.join(folder, "records")
+            os.makedirs(records)
+            write_folder(records, {
+                "published.json": steady(20.0), "rebuilt.json": steady(20.1, checksum=REBUILT),
+                "unknown.json": steady(20.2, checksum=None), "old.json": steady(20.0,
+                                                                                earlier=True)})
+            sums = os.path.join(folder, "PROGRAMS.SHA256SUMS")
+            with open(sums, "w", encoding="utf-8") as file:
+                file.write(f"{PUBLISHED.upper()}  pendrox-trace\n{'b' * 64} *pendrox.exe\n")
+            result = run_script("--sums", sums, records)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            marks = {}
+            for line in result.stdout.splitlines()[1:5]:
+                words = line.split()
+                name = next(word for word in words if word.endswith(".json"))
+                marks[name] = "" if words[0] == name else words[0]
+            self.assertEqual(marks, {"published.json": "", "rebuilt.json": "P",
+                                     "unknown.json": "P", "old.json": "FP"})
+            self.assertIn(f"  rebuilt.json: not a published program (its checksum is not in "
+                          f"{sums})\n", result.stdout)
+            self.assertNotIn("P ", run_script(records).stdout.split("marks:")[0])
+            with open(sums, "a", encoding="utf-8") as file:
+                file.write("not a checksum\n")
+            broken = run_script("--sums", sums, records)
+            self.assertEqual((broken.returncode, broken.stdout), (1, ""))
+            self.assertIn(f"cannot read the checksums '{sums}' (line 3 is not a checksum and a "
+                          "file name)", broken.stderr)
+
+
 class OutOfLine(unittest.TestCase):
     """The groups of the records that count, and the limit."""
 
@@ -431,12 +590,10 @@ class OutOfLine(unittest.TestCase):
             ("past the limit", [steady(20.0), steady(20.0), steady(22.03)], 2, True),
             ("unverified, far", same + [steady(30.0, verified=False)], 3, False),
             ("unsteady, far", same + [edited(make_record(**BUSY_RUNS), model=RYZEN)], 3, False),
-            ("emulated, far", same + [make_record(
-                [40.0, 40.1, 40.2], emulator="Wine 8.0",
-                reasons=["run under an emulator (Wine 8.0): its number does not count"])], 3,
+            ("emulated, far", same + [make_record([40.0, 40.1, 40.2], emulator="Wine 8.0")], 3,
              False),
             ("not a release build, far", same + [make_record(
-                [40.0, 40.1, 40.2], release=False, reasons=[NOT_RELEASE])], 3, False),
+                [40.0, 40.1, 40.2], release=False)], 3, False),
             ("edited, far", same + [edited(steady(30.0), pendrox_number=240)], 3, False),
             ("Windows beside Linux", same + [steady(30.0, os_name="Windows")], 3, False),
             ("ARM beside x86_64", same + [steady(30.0, architecture="aarch64")], 3, False),
@@ -469,10 +626,15 @@ class TheListOfKeys(unittest.TestCase):
     """The record's keys come from tools/record_fields.txt, for the script and for this test."""
 
     def test_the_sample_records_follow_the_list(self):
+        # The records of the earlier format hold every key but those added since.
+        later = ("build.program_sha256", "machine_state", "runs[].steal_seconds",
+                 "runs[].throttle_events", "counts", "count_reasons")
+        earlier = {path for path in FIELDS if not path.startswith(later)}
         for name, document in {**readme_records(), **hand_made_records()}.items():
             if isinstance(document, dict) and name not in ("null-median.json",):
                 with self.subTest(name):
-                    self.assertEqual(key_paths(document), set(FIELDS))
+                    self.assertEqual(key_paths(document), earlier if "counts" not in document
+                                     else set(FIELDS))
                     self.assertEqual(checked(document).type_problems, [])
 
     def test_the_script_reads_the_list(self):
@@ -512,7 +674,7 @@ class TheListOfKeys(unittest.TestCase):
                 "runs[].wall_seconds ", "runs[].wall_time    "), "has no key "
              "runs[].wall_seconds"),
             ("an unknown type", lambda text: text + "extra   a date\n",
-             "(line 50: extra   a date)"),
+             f"(line {len(open(FIELD_LIST).readlines()) + 1}: extra   a date)"),
             ("no list", lambda text: None, "cannot read the record's keys from"),
         ]
         for description, change, message in cases:
@@ -537,8 +699,9 @@ class RecordsTable(unittest.TestCase):
         result = run_script(self.folder.name)
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.splitlines()
-        self.assertEqual(lines[0].split(), ["file", "OS", "arch", "emulator", "processor", "runs",
-                                            "median", "s", "spread", "%", "number"])
+        self.assertEqual(lines[0].split(), ["file", "OS", "arch", "emulator", "processor",
+                                            "state", "runs", "median", "s", "spread", "%",
+                                            "number"])
         rows = {}
         order = []
         for line in lines[1:]:
@@ -554,11 +717,11 @@ class RecordsTable(unittest.TestCase):
             "ryzen-chen.json": ("", "252"), "ryzen-dara.json": ("O", "288"),
             "ryzen-anna-windows.json": ("", "247"), "i7-emil.json": ("", "288"),
             "i7-fay.json": ("U", "300"), "pi-gus.json": ("", "1164"),
-            "ryzen-anna-arm.json": ("SM", "1812"), "busy-number.json": ("ES", "852"),
+            "ryzen-anna-arm.json": ("M", "1812"), "busy-number.json": ("ES", "852"),
             "rewritten.json": ("E", "852"), "null-median.json": ("E", "252"),
-            "markup.json": ("", "228"), "quiet.json": ("S", "324"),
-            "linux3.json": ("S", "324"), "busy.json": ("S", "492"),
-            "windows3.json": ("SRM", "312"),
+            "markup.json": ("", "228"), "quiet.json": ("FS", "324"),
+            "linux3.json": ("FS", "324"), "busy.json": ("FS", "492"),
+            "windows3.json": ("FSRM", "312"),
         }
         self.assertEqual(rows, expected)
         self.assertEqual(order[:3], ["pi-gus.json", "ryzen-anna-arm.json", "markup.json"])
@@ -601,7 +764,7 @@ class RecordsTable(unittest.TestCase):
     def test_errors(self):
         usage = run_script()
         self.assertEqual(usage.returncode, 2)
-        self.assertIn("usage: pendrox_records.py [-h] [--html FILE] FOLDER", usage.stderr)
+        self.assertIn("usage: pendrox_records.py [-h] [--html FILE] [--sums FILE] FOLDER", usage.stderr)
         missing = run_script(os.path.join(self.folder.name, "missing"))
         self.assertEqual((missing.returncode, missing.stderr.strip()), (
             1, f"pendrox_records.py: no folder '{os.path.join(self.folder.name, 'missing')}'"))
@@ -838,7 +1001,8 @@ def main():
         tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
     else:
         tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
-                                   for case in (RecordAgainstItsRuns, OutOfLine, TheListOfKeys, RecordsTable,
+                                   for case in (RecordAgainstItsRuns, Counting, OutOfLine, TheListOfKeys,
+                                                             RecordsTable,
                                                              PageText))
     result = unittest.TextTestRunner(verbosity=2).run(tests)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -1,21 +1,34 @@
 #!/usr/bin/env python3
 """Reads the records that pendrox-trace --record wrote (one JSON file per contestant) in a folder,
-checks each against its own runs, compares the records of one machine, and prints one table;
-with --html it also writes a page with the table and a picture of the numbers.
+checks each against its own runs and its machine's state, works out whether its number counts,
+compares the records of one machine, and prints one table; with --html it also writes a page with
+the table and a picture of the numbers. With --sums FILE (the published programs' checksums, in
+sha256sum's format: a line "HEX  NAME" each) a record whose build.program_sha256 is not in FILE
+does not count. The record's keys and their types come from record_fields.txt beside this script.
 
 Marks in the first column; a row without marks counts:
-  E  edited or inconsistent: a stated figure disagrees with the record's runs, or a field has a
-     wrong type (listed below the table)
+  E  edited or inconsistent: a stated figure, reason or count disagrees with the record's runs
+     and state, or a key is missing or of a wrong type (listed below the table)
+  F  of the earlier format (no machine state, no counts): its counting worked out from what it
+     holds (verified, release build, emulator, the reasons from the times)
   O  out of line: more than 10 % from the median of its group (listed below)
   U  not verified against the reference
   S  not steady (unsteady, or a single run, which is not judged)
   R  not a release build
+  P  not a published program: its checksum is not in the --sums file
   M  made under an emulator (Wine, a user-mode emulator)
+  B  on battery power
+  L  a power-saving frequency policy or power plan
 
-A group is one processor model, OS and architecture; only records without E, U, S, R and M
-enter it, and a group is compared once it has three of them.
+The state column names what slows or unsteadies a number: battery, power saving, throttling for
+heat (events), a hypervisor's steal (seconds), other programs busy before the runs (above 10 %);
+"not recorded" in the earlier format. Below the table: the edited fields, why each record that
+does not count does not, the groups and the records out of line.
 
-usage: pendrox_records.py [--html FILE] FOLDER
+A group is one processor model, OS and architecture; only records without a mark but O enter it,
+and a group is compared once it has three of them.
+
+usage: pendrox_records.py [--html FILE] [--sums FILE] FOLDER
 """
 import argparse
 import html
@@ -53,17 +66,51 @@ CHANCE_TOLERANCE = 0.011
 OUT_OF_LINE_PERCENT = 10.0
 GROUP_MINIMUM = 3
 
-MARK_MEANINGS = ("E edited or inconsistent, O out of line, U not verified, S not steady, "
-                 "R not a release build, M made under an emulator")
+MARK_MEANINGS = ("E edited or inconsistent, F of the earlier format (no machine state), "
+                 "O out of line, U not verified, S not steady, R not a release build, "
+                 "P not a published program (--sums), M made under an emulator, B on battery, "
+                 "L a power-saving policy or plan")
 
 # The kinds of reasons pendrox-trace writes, by the start of their text.
 BUSY = "other programs took the processor"
 SPEED = "the processor's speed changed"
 WARM_UP = "the first run was slower"
 SPREAD = "the wall-clock times spread"
+THROTTLED = "the processor was throttled for heat"
+STEAL = "a hypervisor took time"
+BUSY_BEFORE = "other programs were busy before the runs"
+# Records of the earlier format also gave these two; now they are reasons why a record does not
+# count, not why its runs disagreed.
 NOT_RELEASE = "not a release build"
 EMULATED = "run under an emulator"
-REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD, NOT_RELEASE, EMULATED)
+REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD, THROTTLED, STEAL, BUSY_BEFORE, NOT_RELEASE,
+                EMULATED)
+TIME_REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD)
+# Other programs busy before the runs are a reason above this share of the processor.
+BUSY_BEFORE_PERCENT = 10.0
+
+# Why a record's number does not count, by the start of their text, in the order pendrox-trace
+# gives them, and the mark of each; "not a published program" is this script's, with --sums.
+NOT_VERIFIED = "not verified"
+NOT_RELEASE_BUILD = "not a release build"
+NOT_PUBLISHED = "not a published program"
+ON_BATTERY = "on battery"
+POWER_SAVING = "a power-saving"
+UNSTEADY = "unsteady"
+NOT_JUDGED = "not judged"
+COUNT_MARKS = {NOT_VERIFIED: "U", NOT_RELEASE_BUILD: "R", NOT_PUBLISHED: "P", EMULATED: "M",
+               ON_BATTERY: "B", POWER_SAVING: "L", UNSTEADY: "S", NOT_JUDGED: "S"}
+COUNT_REASON_KINDS = (NOT_VERIFIED, NOT_RELEASE_BUILD, EMULATED, ON_BATTERY, POWER_SAVING,
+                      UNSTEADY, NOT_JUDGED, NOT_PUBLISHED)
+
+# The keys that records of the earlier format lack (with their keys inside): such a record has
+# neither "counts" nor "machine_state", and is read without them.
+LATER_KEYS = ("build.program_sha256", "machine_state", "runs[].steal_seconds",
+              "runs[].throttle_events", "counts", "count_reasons")
+
+
+def later_key(path):
+    return any(path == key or path.startswith(key + ".") for key in LATER_KEYS)
 
 MISSING = object()
 
@@ -136,7 +183,9 @@ KEYS_READ = (
     "runs[].numbers[].number", "runs[].numbers[].chance", "median_wall_seconds",
     "fastest_wall_seconds", "slowest_wall_seconds", "spread_percent", "cpu_spread_percent",
     "verdict", "reasons", "pendrox_number", "expected_pendrox_number", "pendrox_number_range",
-    "verified",
+    "verified", "build.program_sha256", "machine_state.power_source",
+    "machine_state.power_saving", "machine_state.busy_percent_before_runs",
+    "runs[].steal_seconds", "runs[].throttle_events", "counts", "count_reasons",
 )
 KINDS = ("string", "integer", "number", "seconds", "boolean", "object", "array of strings",
          "array of two integers", "array of objects")
@@ -209,8 +258,13 @@ class Values(dict):
     def __missing__(self, path):
         raise UnknownKey(path)
 
+    @staticmethod
+    def unknown():
+        """Every key of the list unknown."""
+        return Values((path, MISSING) for path in FIELD_KINDS)
 
-def read_fields(document):
+
+def read_fields(document, earlier):
     """(values, problems): the value of every field of FIELDS by its dotted path, MISSING where
     it is absent or of a wrong type, and one problem text per such field. A field inside an
     object that is itself missing or wrong is not named again."""
@@ -223,7 +277,8 @@ def read_fields(document):
             continue
         value = container.get(key, MISSING)
         if value is MISSING:
-            problems.append((path, "missing"))
+            if not (earlier and later_key(path)):
+                problems.append((path, "missing"))
         elif not has_type(value, kind):
             problems.append((path, f"{json_text(value)}, not {article(kind)}"))
             value = MISSING
@@ -259,7 +314,7 @@ def read_runs(runs):
     return read
 
 
-def run_problems(runs):
+def run_problems(runs, earlier):
     """(path, problem) for each key of a run that is missing or of a wrong type, but for the
     times and numbers, which the figures check."""
     checked_apart = ("runs[].wall_seconds", "runs[].cpu_seconds", "runs[].numbers")
@@ -267,7 +322,8 @@ def run_problems(runs):
     for index, run in enumerate(runs, 1):
         for path, kind in RUN_FIELDS:
             value = element_value(run, path)
-            if path in checked_apart or (value is not MISSING and has_type(value, kind)):
+            if path in checked_apart or (value is not MISSING and has_type(value, kind)) or (
+                    value is MISSING and earlier and later_key(path)):
                 continue
             problems.append((f"runs[{index}].{element_key(path)}", "missing" if value is MISSING
                              else f"{json_text(value)}, not {article(kind)}"))
@@ -352,9 +408,9 @@ def negation(answer):
     return {YES: NO, NO: YES, MAYBE: MAYBE}[answer]
 
 
-def expected_reasons(runs, figures, release, emulator):
-    """{reason kind: YES, NO or MAYBE}: whether pendrox-trace gives each reason for these runs,
-    by its own rules (see README, Repeated runs)."""
+def time_reasons(runs, figures):
+    """{reason kind: YES, NO or MAYBE}: whether pendrox-trace gives each reason from the times
+    for these runs, by its own rules (see README, Repeated runs)."""
     busy = any_of(*(above(wall, cpu * BUSY_RATIO, SECONDS_TOLERANCE * (1 + BUSY_RATIO))
                     for wall, cpu, _ in runs))
     speed = above(figures.cpu_spread, STEADY_SPREAD_PERCENT,
@@ -370,10 +426,32 @@ def expected_reasons(runs, figures, release, emulator):
     spread = all_of(above(figures.spread, STEADY_SPREAD_PERCENT,
                           percent_tolerance(figures.median)),
                     negation(any_of(busy, speed, warm_up)))
-    expected = {BUSY: busy, SPEED: speed, WARM_UP: warm_up, SPREAD: spread}
-    if release is not MISSING:
+    return {BUSY: busy, SPEED: speed, WARM_UP: warm_up, SPREAD: spread}
+
+
+def state_reasons(unsteady, state):
+    """The reasons from the machine's state, which explain runs that disagreed: given only when
+    the times make the runs unsteady. How much steal pendrox-trace names is its own choice, so
+    steal is demanded of no record, only refused to runs without it."""
+    throttled = NO if not state.throttle_events else above(max(state.throttle_events), 0, 0)
+    steal = NO if not state.steal or max(state.steal) < 0.005 else MAYBE
+    busy = NO if state.busy_before is None else above(state.busy_before, BUSY_BEFORE_PERCENT,
+                                                      0.05)
+    return {kind: all_of(unsteady, answer) for kind, answer in
+            ((THROTTLED, throttled), (STEAL, steal), (BUSY_BEFORE, busy))}
+
+
+def expected_reasons(runs, figures, state, release, emulator):
+    """{reason kind: YES, NO or MAYBE} for a record: the reasons from the times; from the
+    machine's state (state None for a record of the earlier format, which had none); and, in the
+    earlier format only, not a release build and an emulator."""
+    expected = time_reasons(runs, figures)
+    unsteady = any_of(*expected.values())
+    expected.update(state_reasons(unsteady, state or RunState(Values.unknown(), [])))
+    expected[NOT_RELEASE] = expected[EMULATED] = NO
+    if state is None and release is not MISSING:
         expected[NOT_RELEASE] = NO if release else YES
-    if emulator is not MISSING:
+    if state is None and emulator is not MISSING:
         expected[EMULATED] = NO if emulator is None else YES
     return expected
 
@@ -382,33 +460,101 @@ def reason_kind(reason):
     return next((kind for kind in REASON_KINDS if reason.startswith(kind)), None)
 
 
-def reasons_problem(stated, expected):
-    """Why the stated reasons do not fit the runs, or None."""
-    kinds = {reason_kind(reason) for reason in stated}
+def count_reason_kind(reason):
+    return next((kind for kind in COUNT_REASON_KINDS if reason.startswith(kind)), None)
+
+
+def reasons_problem(stated, expected, kind_of_reason=reason_kind, shows="its runs show",
+                    does_not_show="its runs do not show"):
+    """Why the stated reasons do not fit the expected ones, or None."""
+    kinds = {kind_of_reason(reason) for reason in stated}
     lacking = [kind for kind, answer in expected.items() if answer == YES and kind not in kinds]
     extra = [kind for kind, answer in expected.items() if answer == NO and kind in kinds]
     parts = []
     if lacking:
-        parts.append("its runs show '" + "', '".join(lacking) + "', which it does not say")
+        parts.append(f"{shows} '" + "', '".join(lacking) + "', which it does not say")
     if extra:
-        parts.append("it says '" + "', '".join(extra) + "', which its runs do not show")
+        parts.append("it says '" + "', '".join(extra) + f"', which {does_not_show}")
     return "; ".join(parts) or None
+
+
+def known_values(runs, path):
+    """The values of a key of the runs that hold one of its type (not null, missing or wrong)."""
+    values = (element_value(run, path) for run in runs if isinstance(run, dict))
+    return [value for value in values if value is not MISSING and value is not None and
+            has_type(value, kind_of(path))]
+
+
+class RunState:
+    """The machine's state as a record of the later format gives it; unknown values left out."""
+
+    def __init__(self, values, runs):
+        def given(path):
+            return None if values[path] is MISSING else values[path]
+
+        self.steal = known_values(runs, "runs[].steal_seconds")
+        self.throttle_events = known_values(runs, "runs[].throttle_events")
+        self.busy_before = given("machine_state.busy_percent_before_runs")
+        self.battery = given("machine_state.power_source") == "battery"
+        self.power_saving = given("machine_state.power_saving") is True
+
+    def text(self):
+        """The conditions that slow or unsteady the number, short, or "-"."""
+        parts = ["battery"] if self.battery else []
+        parts += ["power saving"] if self.power_saving else []
+        if sum(self.throttle_events) > 0:
+            parts.append(f"throttled {sum(self.throttle_events)}")
+        if sum(self.steal) >= 0.005:
+            parts.append(f"steal {sum(self.steal):.2f} s")
+        if self.busy_before is not None and self.busy_before > BUSY_BEFORE_PERCENT:
+            parts.append(f"busy {self.busy_before:.0f}% before")
+        return ", ".join(parts) or "-"
+
+
+class Sums:
+    """The checksums of the published programs, from a file in sha256sum's format."""
+
+    def __init__(self, path):
+        self.path = path
+        self.checksums = set()
+        with open(path, encoding="utf-8-sig") as file:
+            for number, line in enumerate(file, 1):
+                checksum, _, name = line.rstrip("\r\n").partition(" ")
+                if not line.strip():
+                    continue
+                if len(checksum) != 64 or not name.strip(" *") or any(
+                        c not in "0123456789abcdefABCDEF" for c in checksum):
+                    raise ValueError(f"line {number} is not a checksum and a file name")
+                self.checksums.add(checksum.lower())
 
 
 class Record:
     """One record as read and checked: the figures its runs give, its marks and, for E, the
     fields in question."""
 
-    def __init__(self, name, document):
+    def __init__(self, name, document, sums=None):
         if not isinstance(document, dict):
             raise NotARecord("not a JSON object")
         if document.get("program") != "pendrox-trace":
             raise NotARecord('no "program": "pendrox-trace"')
         self.name = name
         self.runs = read_runs(document.get("runs"))
-        self.values, self.type_problems = read_fields(document)
-        self.type_problems += run_problems(document["runs"])
+        self.earlier = "counts" not in document and "machine_state" not in document
+        self.values, self.type_problems = read_fields(document, self.earlier)
+        self.type_problems += run_problems(document["runs"], self.earlier)
         self.problems = list(self.type_problems)
+        self.read_identity()
+        self.state = None if self.earlier else RunState(self.values, document["runs"])
+        self.figures = Figures(self.runs, self.factor_of_platform())
+        self.check_figures()
+        self.check_reasons()
+        self.check_identity()
+        self.count_reasons = self.work_out_counting(sums)
+        self.check_counting()
+        self.out_of_line = None
+        self.group = None
+
+    def read_identity(self):
         value = self.value
         self.os = value("platform.os", "unknown")
         self.architecture = value("platform.architecture", "unknown")
@@ -419,12 +565,7 @@ class Record:
         self.verdict = value("verdict", "?")
         self.verified = value("verified", False)
         self.release = value("build.release_build", False)
-        self.figures = Figures(self.runs, self.factor_of_platform())
-        self.check_figures()
-        self.check_reasons()
-        self.check_identity()
-        self.out_of_line = None
-        self.group = None
+        self.checksum = value("build.program_sha256", None)
 
     def value(self, path, default):
         value = self.values[path]
@@ -491,7 +632,7 @@ class Record:
         values = self.values
         if values["reasons"] is not MISSING:
             problem = reasons_problem(self.reasons, expected_reasons(
-                self.runs, self.figures, values["build.release_build"],
+                self.runs, self.figures, self.state, values["build.release_build"],
                 values["platform.emulator"]))
             if problem:
                 self.problems.append(("reasons", problem))
@@ -522,19 +663,63 @@ class Record:
             self.problems.append(("reference", f"{json_text(reference)}, but a verified "
                                   f"{self.os} record is checked against {REFERENCE[self.os]}"))
 
+    def steadiness(self):
+        """The verdict on the runs alone: in the earlier format the reasons of a release build
+        and an emulator made a verdict unsteady too; here only those from the times do."""
+        if len(self.runs) == 1:
+            return "not judged"
+        if self.earlier:
+            kinds = {reason_kind(reason) for reason in self.reasons}
+            return "unsteady" if kinds & set(TIME_REASON_KINDS) else "steady"
+        return "steady" if self.verdict == "steady" else "unsteady"
+
+    def work_out_counting(self, sums):
+        """[(kind, text)]: why the record's number does not count, from what the record holds,
+        by pendrox-trace's rules; with sums, also a program not among the published ones."""
+        steadiness = self.steadiness()
+        state = self.state or RunState(Values.unknown(), [])
+        reasons = [
+            (NOT_VERIFIED, "not verified against the reference", not self.verified),
+            (NOT_RELEASE_BUILD, "not a release build (make release)", not self.release),
+            (EMULATED, f"run under an emulator ({self.emulator})", self.emulator is not None),
+            (ON_BATTERY, "on battery power", state.battery),
+            (POWER_SAVING, "a power-saving frequency policy or power plan", state.power_saving),
+            (UNSTEADY, "unsteady", steadiness == "unsteady"),
+            (NOT_JUDGED, "not judged (one run)", steadiness == "not judged"),
+            (NOT_PUBLISHED, f"not a published program (its checksum is not in "
+             f"{sums.path if sums else ''})", sums and self.checksum not in sums.checksums),
+        ]
+        return [(kind, printable(text)) for kind, text, applies in reasons if applies]
+
+    def check_counting(self):
+        """A later record's counts and count reasons against those its record gives; left to
+        the type checks where a key they follow from is missing or wrong."""
+        given = ("verified", "build.release_build", "platform.emulator", "verdict",
+                 "machine_state.power_source", "machine_state.power_saving")
+        if self.earlier or any(self.values[path] is MISSING for path in given):
+            return
+        expected = [kind for kind, _ in self.count_reasons if kind != NOT_PUBLISHED]
+        stated_reasons, stated_counts = self.values["count_reasons"], self.values["counts"]
+        if stated_reasons is not MISSING:
+            problem = reasons_problem(stated_reasons, {
+                kind: YES if kind in expected else NO for kind in COUNT_REASON_KINDS},
+                count_reason_kind, "its record shows", "its record does not show")
+            if problem:
+                self.problems.append(("count_reasons", problem))
+        if stated_counts is not MISSING and stated_counts != (not expected):
+            self.problems.append(("counts", f"{json_text(stated_counts)}, its record makes it "
+                                  f"{json_text(not expected)}"))
+
     def marks(self):
         marks = "E" if self.problems else ""
+        marks += "F" if self.earlier else ""
         marks += "O" if self.out_of_line is not None else ""
-        marks += "" if self.verified else "U"
-        marks += "" if self.verdict == "steady" else "S"
-        marks += "" if self.release else "R"
-        marks += "" if self.emulator is None else "M"
-        return marks
+        counting = {COUNT_MARKS[kind] for kind, _ in self.count_reasons}
+        return marks + "".join(mark for mark in "USRPMBL" if mark in counting)
 
     def counts(self):
-        """Whether the record enters its group: consistent, verified, steady, release, native."""
-        return not self.problems and self.verified and self.verdict == "steady" and (
-            self.release and self.emulator is None)
+        """Whether the record enters its group: consistent, and no reason against it."""
+        return not self.problems and not self.count_reasons
 
     def group_key(self):
         return (self.model, self.os, self.architecture)
@@ -558,7 +743,7 @@ def run_numbers_problem(stated, expected):
     return None
 
 
-def load_records(folder):
+def load_records(folder, sums=None):
     """(records, left out): a Record for every .json file in folder, in name order, and
     (file name, why) for each file that is no record. Every problem is also named on standard
     error, one line each."""
@@ -569,7 +754,7 @@ def load_records(folder):
         try:
             with open(os.path.join(folder, name), encoding="utf-8-sig") as file:
                 document = json.load(file)
-            record = Record(name, document)
+            record = Record(name, document, sums)
         except (OSError, ValueError, RecursionError, NotARecord) as error:
             why = printable(error)
             print(f"{printable(name)}: not a pendrox-trace record, left out ({why})",
@@ -663,6 +848,8 @@ class Row:
         self.verdict = record.verdict + (": " + "; ".join(record.reasons) if record.reasons else "")
         if record.instance != VERIFIED_INSTANCE:
             self.verdict += f" (instance {record.instance or 'unknown'})"
+        self.state = "not recorded" if record.state is None else record.state.text()
+        self.counting = "; ".join(text for _, text in record.count_reasons)
         self.kind = ("flagged" if record.problems or record.out_of_line is not None else
                      "counts" if record.counts() else "marked")
 
@@ -681,6 +868,7 @@ class Report:
         self.out_of_line = [(record.name, out_of_line_text(record)) for record in self.records
                             if record.out_of_line is not None]
         self.group_lines = [(group.title(), group_text(group)) for group in self.groups]
+        self.not_counting = [(row.name, row.counting) for row in self.rows if row.counting]
         self.left_out = left_out
         self.counting = sum(record.counts() for record in records)
 
@@ -695,11 +883,11 @@ def cell(text, width=40):
 
 def text_table(rows):
     """The table's lines, its columns padded to their widest cell."""
-    cells = [("", "file", "OS", "arch", "emulator", "processor", "runs", "median s", "spread %",
-              "number")]
+    cells = [("", "file", "OS", "arch", "emulator", "processor", "state", "runs", "median s",
+              "spread %", "number")]
     cells += [(row.marks, cell(row.name), cell(row.os, 12), cell(row.architecture, 12),
-               cell(row.emulator or "-", 16), cell(row.model, 34), row.runs, row.median,
-               row.spread, row.number) for row in rows]
+               cell(row.emulator or "-", 16), cell(row.model, 34), cell(row.state, 24), row.runs,
+               row.median, row.spread, row.number) for row in rows]
     widths = [max(len(line[i]) for line in cells) for i in range(len(cells[0]))]
     return ["  ".join(text.ljust(width) for text, width in zip(line, widths)).rstrip()
             for line in cells]
@@ -722,9 +910,12 @@ def print_report(report):
         print_section("edited or inconsistent (the table shows what their runs give):",
                       [f"{printable(name)}: {path}: {printable(problem)}"
                        for name, path, problem in report.edited])
+    if report.not_counting:
+        print_section("why the others do not count:", [
+            f"{printable(name)}: {text}" for name, text in report.not_counting])
     if not report.groups:
         print()
-        print("no records count: none is consistent, verified, steady, release and native")
+        print("no records count: each is inconsistent or has a reason not to")
     else:
         print_section(f"groups of the records that count (one processor model, OS and "
                       f"architecture; compared from {GROUP_MINIMUM} records):",
@@ -794,7 +985,7 @@ PLOT_STYLES = {
     "counts": dict(color="#1f5fa8", marker="o", label="counts"),
     "out": dict(color="#d0312d", marker="D", label="out of line (O)"),
     "edited": dict(color="#000000", marker="x", label="edited or inconsistent (E)"),
-    "other": dict(color="#9a9a9a", marker="o", label="does not count (U, S, R or M)"),
+    "other": dict(color="#9a9a9a", marker="o", label="does not count (U, S, R, P, M, B or L)"),
 }
 PLOT_LABELS_AT_MOST = 40
 
@@ -939,8 +1130,9 @@ def html_row(row):
         platform += f"<br>under {escaped(row.emulator)}"
     cells = [
         ("marks", escaped(row.marks or "\u2713")), ("", escaped(row.name)), ("", platform),
-        ("p", escaped(row.model)), ("n", row.runs), ("n", row.median), ("n", row.spread),
-        ("v", escaped(row.verdict)), ("n", row.number), ("n", row.range),
+        ("p", escaped(row.model)), ("", escaped(row.state)), ("n", row.runs),
+        ("n", row.median), ("n", row.spread), ("v", escaped(row.verdict)),
+        ("v", escaped(row.counting or "counts")), ("n", row.number), ("n", row.range),
     ]
     return f'<tr class="{row.kind}">' + "".join(
         (f'<td class="{css}">' if css else "<td>") + content + "</td>"
@@ -980,8 +1172,8 @@ def page_table(report):
         "records that count.</p>",
         "<h2>Records</h2>",
         "<table><thead><tr><th>marks</th><th>file</th><th>platform</th><th>processor</th>"
-        "<th>runs</th><th>median s</th><th>spread %</th><th>verdict</th><th>number</th>"
-        "<th>range</th></tr></thead><tbody>",
+        "<th>state</th><th>runs</th><th>median s</th><th>spread %</th><th>verdict</th>"
+        "<th>counts</th><th>number</th><th>range</th></tr></thead><tbody>",
         "\n".join(html_row(row) for row in report.rows),
         "</tbody></table>",
     ]
@@ -1010,6 +1202,8 @@ def arguments_of(argv):
         prog="pendrox_records.py", description="The organisers' table over a folder of "
         "pendrox-trace records; --html FILE also writes it as a page with a picture.")
     parser.add_argument("--html", metavar="FILE", help="also write the page to FILE")
+    parser.add_argument("--sums", metavar="FILE", help="the checksums of the published programs "
+                        "(sha256sum's format): a record of another program does not count")
     parser.add_argument("folder", metavar="FOLDER")
     return parser.parse_args(argv[1:])
 
@@ -1019,12 +1213,12 @@ def fail(message):
     return 1
 
 
-def read_folder(folder):
+def read_folder(folder, sums):
     """(records, left out), or a message why there is no table."""
     if not os.path.isdir(folder):
         return f"no folder '{printable(folder)}'"
     try:
-        records, left_out = load_records(folder)
+        records, left_out = load_records(folder, sums)
     except OSError as error:
         return (f"cannot read the folder '{printable(folder)}' "
                 f"({printable(error.strerror or error)})")
@@ -1046,6 +1240,17 @@ def write_page(path, report, plotting):
     return 0
 
 
+def read_sums(path):
+    """The Sums of path, None without --sums, or a message why they cannot be read."""
+    if path is None:
+        return None
+    try:
+        return Sums(path)
+    except (OSError, ValueError) as error:
+        return (f"cannot read the checksums '{printable(path)}' "
+                f"({printable(getattr(error, 'strerror', None) or error)})")
+
+
 def main(argv):
     # Text from records reaches the terminal whatever its encoding: what it cannot show is
     # replaced.
@@ -1062,7 +1267,8 @@ def main(argv):
                  f"import: install it (on Debian: apt-get install python3-matplotlib, for "
                  f"/usr/bin/python3) and run this script with that Python")
             return 2
-    read = read_folder(arguments.folder)
+    sums = read_sums(arguments.sums)
+    read = sums if isinstance(sums, str) else read_folder(arguments.folder, sums)
     if isinstance(read, str):
         return fail(read)
     report = Report(arguments.folder, *read)
