@@ -56,9 +56,14 @@ def key_paths(value, path=""):
     return paths
 
 
+# The records measured on the project's machine (and any real record dropped there), which the
+# page shows beside the made-up ones below; their processor is the project machine's.
+RECORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "records")
 XEON = "Intel(R) Xeon(R) Processor"
-RYZEN = "AMD Ryzen 7 5800X 8-Core Processor"
-I7 = "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz"
+# Made-up records name processors that cannot be taken for real ones.
+RYZEN = "Example processor A (made-up record)"
+I7 = "Example processor B (made-up record)"
+ARM = "Example ARM processor C (made-up record)"
 MARKUP = '<b>Fast</b> <img src=x onerror=alert(1)> $\\alpha$ & <script>alert(2)</script> CPU'
 BUSY_REASON = "other programs took the processor (wall-clock time above CPU time in runs 1, 2, 3)"
 NOT_RELEASE = "not a release build (make release): its number does not count"
@@ -168,32 +173,20 @@ def steady(median, **fields):
 BUSY_RUNS = dict(walls=[69.12, 70.94, 82.95], cpus=[22.3, 22.5, 22.4], reasons=[BUSY_REASON])
 
 
+def read_records(folder, names=None):
+    """{file name: record} of the .json files in folder (or of these names)."""
+    names = names or sorted(name for name in os.listdir(folder) if name.endswith(".json"))
+    records = {}
+    for name in names:
+        with open(os.path.join(folder, name), encoding="utf-8") as file:
+            records[name] = json.load(file)
+    return records
+
+
 def readme_records():
-    """The four records measured on the project's machine (README, For organisers): their
-    wall-clock seconds as measured; CPU seconds as README gives them, else 0.01 s below."""
-    return {
-        "quiet.json": make_record(
-            [29.11, 24.75, 24.67, 26.72, 27.37], model=XEON, earlier=True,
-            reasons=["the processor's speed changed between runs (CPU seconds spread by 16.6%)",
-                     "the first run was slower than the others (warm-up: 29.11 s against a "
-                     "median of 25.74 s)"]),
-        "linux3.json": make_record(
-            [31.79, 26.58, 26.44], model=XEON, earlier=True,
-            reasons=["the processor's speed changed between runs (CPU seconds spread by 20.2%)",
-                     "the first run was slower than the others (warm-up: 31.79 s against a "
-                     "median of 26.51 s)"]),
-        "busy.json": make_record(
-            [40.84, 40.84, 40.64, 41.45, 39.55], cpus=[26.9, 27.0, 26.5, 27.4, 26.6], model=XEON, earlier=True,
-            reasons=["other programs took the processor (wall-clock time above CPU time in runs "
-                     "1, 2, 3, 4, 5)"]),
-        "windows3.json": make_record(
-            [25.80, 23.83, 22.91], model=XEON, os_name="Windows", emulator="Wine 8.0", earlier=True,
-            release=False,
-            reasons=["the processor's speed changed between runs (CPU seconds spread by 12.1%)",
-                     "the first run was slower than the others (warm-up: 25.80 s against a "
-                     "median of 23.37 s)", NOT_RELEASE,
-                     "run under an emulator (Wine 8.0): its number does not count"]),
-    }
+    """The four records measured on the project's machine, of the earlier format (see
+    tests/data/records/README.txt)."""
+    return read_records(RECORDS, ["quiet.json", "linux3.json", "busy.json", "windows3.json"])
 
 
 def hand_made_records():
@@ -209,10 +202,10 @@ def hand_made_records():
         "ryzen-anna-windows.json": make_record([19.42, 19.20, 19.37], os_name="Windows"),
         "i7-emil.json": make_record([24.31, 24.12, 24.46], model=I7),
         "i7-fay.json": make_record([24.72, 24.55, 24.60], model=I7, verified=False),
-        "pi-gus.json": make_record([97.4, 96.8, 97.1], model="Cortex-A72",
+        "pi-gus.json": make_record([97.4, 96.8, 97.1], model=ARM,
                                    architecture="aarch64"),
         "ryzen-anna-arm.json": make_record(
-            [151.2, 150.4, 150.9], model="AMD Ryzen 7 5800X 8-Core Processor",
+            [151.2, 150.4, 150.9], model=RYZEN,
             architecture="aarch64", emulator="user-mode emulator (x86_64 processor)"),
         "busy-number.json": edited(busy, pendrox_number=264),
         "rewritten.json": edited(busy, median_wall_seconds=22.0, fastest_wall_seconds=21.9,
@@ -738,9 +731,9 @@ class RecordsTable(unittest.TestCase):
                       output)
         self.assertIn("  rewritten.json: reasons: its runs show 'other programs took the "
                       "processor', which it does not say\n", output)
-        self.assertIn("  AMD Ryzen 7 5800X 8-Core Processor, Linux x86_64: 4 records, median "
+        self.assertIn(f"  {RYZEN}, Linux x86_64: 4 records, median "
                       "20.64 s, number 252\n", output)
-        self.assertIn("  Cortex-A72, Linux aarch64: 1 record, median 97.10 s, number 1164 (not "
+        self.assertIn(f"  {ARM}, Linux aarch64: 1 record, median 97.10 s, number 1164 (not "
                       "compared: 3 needed)\n", output)
         self.assertIn("out of line (more than 10% from the median of its group):\n"
                       "  ryzen-dara.json: 23.95 s, 16.0% above its group's median of 20.64 s "
@@ -920,7 +913,7 @@ class ReportPage(unittest.TestCase):
         cls.names = []
         cls.doms = {}
         for variant in ("markup", "plain"):
-            documents = {**readme_records(), **hand_made_records(),
+            documents = {**read_records(RECORDS), **hand_made_records(),
                          MARKUP_NAME: make_record([19.52, 19.60, 19.41], model=I7)}
             if variant == "plain":
                 documents = {name.translate(PLAIN): (document if isinstance(document, str) else
