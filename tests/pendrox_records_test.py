@@ -195,16 +195,16 @@ def hand_made_records():
     number, a record rewritten whole, a wrong type and markup in a processor name."""
     busy = make_record(**BUSY_RUNS)
     return {
-        "ryzen-anna.json": make_record([20.61, 20.32, 20.45]),
-        "ryzen-ben.json": make_record([20.12, 20.25, 20.05]),
-        "ryzen-chen.json": make_record([20.83, 20.71, 20.95]),
-        "ryzen-dara.json": make_record([23.95, 23.71, 24.02]),
-        "ryzen-anna-windows.json": make_record([19.42, 19.20, 19.37], os_name="Windows"),
-        "i7-emil.json": make_record([24.31, 24.12, 24.46], model=I7),
-        "i7-fay.json": make_record([24.72, 24.55, 24.60], model=I7, verified=False),
-        "pi-gus.json": make_record([97.4, 96.8, 97.1], model=ARM,
+        "a-anna.json": make_record([20.61, 20.32, 20.45]),
+        "a-ben.json": make_record([20.12, 20.25, 20.05]),
+        "a-chen.json": make_record([20.83, 20.71, 20.95]),
+        "a-dara.json": make_record([23.95, 23.71, 24.02]),
+        "a-anna-windows.json": make_record([19.42, 19.20, 19.37], os_name="Windows"),
+        "b-emil.json": make_record([24.31, 24.12, 24.46], model=I7),
+        "b-fay.json": make_record([24.72, 24.55, 24.60], model=I7, verified=False),
+        "arm-gus.json": make_record([97.4, 96.8, 97.1], model=ARM,
                                    architecture="aarch64"),
-        "ryzen-anna-arm.json": make_record(
+        "a-anna-arm.json": make_record(
             [151.2, 150.4, 150.9], model=RYZEN,
             architecture="aarch64", emulator="user-mode emulator (x86_64 processor)"),
         "busy-number.json": edited(busy, pendrox_number=264),
@@ -706,19 +706,19 @@ class RecordsTable(unittest.TestCase):
             rows[name] = (words[0] if words[0] != name else "", words[-1])
         self.assertEqual(len(rows), 17)
         expected = {
-            "ryzen-anna.json": ("", "240"), "ryzen-ben.json": ("", "240"),
-            "ryzen-chen.json": ("", "252"), "ryzen-dara.json": ("O", "288"),
-            "ryzen-anna-windows.json": ("", "247"), "i7-emil.json": ("", "288"),
-            "i7-fay.json": ("U", "300"), "pi-gus.json": ("", "1164"),
-            "ryzen-anna-arm.json": ("M", "1812"), "busy-number.json": ("ES", "852"),
+            "a-anna.json": ("", "240"), "a-ben.json": ("", "240"),
+            "a-chen.json": ("", "252"), "a-dara.json": ("O", "288"),
+            "a-anna-windows.json": ("", "247"), "b-emil.json": ("", "288"),
+            "b-fay.json": ("U", "300"), "arm-gus.json": ("", "1164"),
+            "a-anna-arm.json": ("M", "1812"), "busy-number.json": ("ES", "852"),
             "rewritten.json": ("E", "852"), "null-median.json": ("E", "252"),
             "markup.json": ("", "228"), "quiet.json": ("FS", "324"),
             "linux3.json": ("FS", "324"), "busy.json": ("FS", "492"),
             "windows3.json": ("FSRM", "312"),
         }
         self.assertEqual(rows, expected)
-        self.assertEqual(order[:3], ["pi-gus.json", "ryzen-anna-arm.json", "markup.json"])
-        self.assertEqual(order[-2:], ["ryzen-anna-windows.json", "windows3.json"])
+        self.assertEqual(order[:3], ["arm-gus.json", "a-anna-arm.json", "markup.json"])
+        self.assertEqual(order[-2:], ["a-anna-windows.json", "windows3.json"])
         self.assertIn("notes.json: not a pendrox-trace record, left out", result.stderr)
         self.assertIn("null-median.json: median_wall_seconds: null, not a number of seconds "
                       "(read without it, marked E)", result.stderr)
@@ -736,7 +736,7 @@ class RecordsTable(unittest.TestCase):
         self.assertIn(f"  {ARM}, Linux aarch64: 1 record, median 97.10 s, number 1164 (not "
                       "compared: 3 needed)\n", output)
         self.assertIn("out of line (more than 10% from the median of its group):\n"
-                      "  ryzen-dara.json: 23.95 s, 16.0% above its group's median of 20.64 s "
+                      "  a-dara.json: 23.95 s, 16.0% above its group's median of 20.64 s "
                       "(number 288 against 252; limit 10%)\n", output)
 
     def test_text_from_a_record_cannot_move_the_terminal(self):
