@@ -216,6 +216,13 @@ def hand_made_records():
         "null-median.json": edited(make_record([21.30, 21.12, 21.41], model=I7),
                                    median_wall_seconds=None),
         "markup.json": make_record([18.50, 18.42, 18.61], model=MARKUP),
+        "b-laptop.json": make_record([26.10, 25.90, 26.02], model=I7, machine={
+            "power_source": "battery", "governors": ["powersave"], "scaling_driver":
+            "intel_pstate", "energy_preferences": ["power"], "power_saving": True}),
+        "b-vm.json": make_record([27.42, 25.01, 25.09], cpus=[25.61, 25.0, 25.08], model=I7,
+                                 steal=[1.8, 0.0, 0.02], reasons=[
+            "the first run was slower than the others (warm-up: 27.42 s against a median of "
+            "25.05 s)", "a hypervisor took time (1.80 s of steal in run 1)"]),
         "notes.json": "{ not json",
     }
 
@@ -704,7 +711,7 @@ class RecordsTable(unittest.TestCase):
             name = next(word for word in words if word.endswith(".json"))
             order.append(name)
             rows[name] = (words[0] if words[0] != name else "", words[-1])
-        self.assertEqual(len(rows), 17)
+        self.assertEqual(len(rows), 19)
         expected = {
             "a-anna.json": ("", "240"), "a-ben.json": ("", "240"),
             "a-chen.json": ("", "252"), "a-dara.json": ("O", "288"),
@@ -712,7 +719,8 @@ class RecordsTable(unittest.TestCase):
             "b-fay.json": ("U", "300"), "arm-gus.json": ("", "1164"),
             "a-anna-arm.json": ("M", "1812"), "busy-number.json": ("ES", "852"),
             "rewritten.json": ("E", "852"), "null-median.json": ("E", "252"),
-            "markup.json": ("", "228"), "quiet.json": ("FS", "324"),
+            "markup.json": ("", "228"), "b-laptop.json": ("BL", "312"),
+            "b-vm.json": ("S", "300"), "quiet.json": ("FS", "324"),
             "linux3.json": ("FS", "324"), "busy.json": ("FS", "492"),
             "windows3.json": ("FSRM", "312"),
         }

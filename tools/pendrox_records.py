@@ -942,7 +942,7 @@ tr.marked { color: #777; }
 tr.flagged { color: #222; background: #fde8e4; }
 td.marks { font-weight: bold; font-family: monospace; }
 .picture svg { max-width: 100%; height: auto; }
-.note { color: #555; font-size: 0.9em; }
+.note { color: #555; font-size: 0.9em; } .c { font-style: italic; }
 """
 CONTENT_SECURITY_POLICY = "default-src 'none'; style-src 'unsafe-inline'"
 
@@ -1124,15 +1124,19 @@ def escaped(value):
 
 def html_row(row):
     """A row of the page's table. The platform cell breaks before the emulator; an instance
-    other than the verified one follows the verdict."""
+    other than the verified one follows the verdict, and why the record does not count follows
+    on a line of its own."""
     platform = f'<span class="w">{escaped(row.os)} {escaped(row.architecture)}</span>'
     if row.emulator is not None:
         platform += f"<br>under {escaped(row.emulator)}"
+    verdict = escaped(row.verdict)
+    if row.counting:
+        verdict += f'<br><span class="c">does not count: {escaped(row.counting)}</span>'
     cells = [
         ("marks", escaped(row.marks or "\u2713")), ("", escaped(row.name)), ("", platform),
         ("p", escaped(row.model)), ("", escaped(row.state)), ("n", row.runs),
-        ("n", row.median), ("n", row.spread), ("v", escaped(row.verdict)),
-        ("v", escaped(row.counting or "counts")), ("n", row.number), ("n", row.range),
+        ("n", row.median), ("n", row.spread), ("v", verdict), ("n", row.number),
+        ("n", row.range),
     ]
     return f'<tr class="{row.kind}">' + "".join(
         (f'<td class="{css}">' if css else "<td>") + content + "</td>"
@@ -1172,8 +1176,8 @@ def page_table(report):
         "records that count.</p>",
         "<h2>Records</h2>",
         "<table><thead><tr><th>marks</th><th>file</th><th>platform</th><th>processor</th>"
-        "<th>state</th><th>runs</th><th>median s</th><th>spread %</th><th>verdict</th>"
-        "<th>counts</th><th>number</th><th>range</th></tr></thead><tbody>",
+        "<th>state</th><th>runs</th><th>median s</th><th>spread %</th><th>verdict; counting"
+        "</th><th>number</th><th>range</th></tr></thead><tbody>",
         "\n".join(html_row(row) for row in report.rows),
         "</tbody></table>",
     ]
