@@ -6,7 +6,9 @@ page in headless Chromium.
 usage: pendrox_records_test.py          the table and the checks (standard library only)
        pendrox_records_test.py page     the page: needs matplotlib and a Chromium that starts,
                                         else exits 77 and says why
-Set PENDROX_RECORDS_KEEP=FOLDER to keep the page test's sample records, page and screenshot.
+The page's sample is every record in tests/data/records (made on the project's machine) and the
+made-up records built below, whose processors are named as examples. Set
+PENDROX_RECORDS_KEEP=FOLDER to keep the page test's sample records, page and screenshot.
 """
 import collections
 import contextlib
@@ -765,7 +767,8 @@ class RecordsTable(unittest.TestCase):
     def test_errors(self):
         usage = run_script()
         self.assertEqual(usage.returncode, 2)
-        self.assertIn("usage: pendrox_records.py [-h] [--html FILE] [--sums FILE] FOLDER", usage.stderr)
+        self.assertIn("usage: pendrox_records.py [-h] [--html FILE] [--sums FILE] FOLDER",
+                      usage.stderr)
         missing = run_script(os.path.join(self.folder.name, "missing"))
         self.assertEqual((missing.returncode, missing.stderr.strip()), (
             1, f"pendrox_records.py: no folder '{os.path.join(self.folder.name, 'missing')}'"))
@@ -1001,10 +1004,10 @@ def main():
             sys.exit(77)
         tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
     else:
+        cases = (RecordAgainstItsRuns, Counting, OutOfLine, TheListOfKeys, RecordsTable,
+                 PageText)
         tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
-                                   for case in (RecordAgainstItsRuns, Counting, OutOfLine, TheListOfKeys,
-                                                             RecordsTable,
-                                                             PageText))
+                                   for case in cases)
     result = unittest.TextTestRunner(verbosity=2).run(tests)
     sys.exit(0 if result.wasSuccessful() else 1)
 

@@ -112,6 +112,7 @@ LATER_KEYS = ("build.program_sha256", "machine_state", "runs[].steal_seconds",
 def later_key(path):
     return any(path == key or path.startswith(key + ".") for key in LATER_KEYS)
 
+
 MISSING = object()
 
 
