@@ -257,22 +257,15 @@ const LevelNames kPassNames = {"possPlace in insertRemainingEvents",
                                "the event arrays in insertRemainingEvents",
                                "the leftover list in insertRemainingEvents"};
 
-// What the insertion passes into one timetable read.
-struct Insertion {
-  Timetable timetable;
-  int numRooms;
-  bool** eventRoom;
-  bool** eventConflict;
-};
-
 // One insertion pass over new slots firstNewSlot.. of the timetable, by the steps of a level.
 // Returns the events it could not place, in the order of remainingEvents, as a new array of
 // numLeft entries.
-int* runInsertionPass(const Insertion& insertion, const int* remainingEvents, int numRemaining,
-                      int firstNewSlot, int& numLeft) {
-  const int numRooms = insertion.numRooms;
-  bool** eventRoom = insertion.eventRoom;
-  bool** eventConflict = insertion.eventConflict;
+int* runInsertionPass(Timetable timetable, const Constraints& constraints,
+                      const int* remainingEvents, int numRemaining, int firstNewSlot,
+                      int& numLeft) {
+  const int numRooms = constraints.numRooms;
+  bool** eventRoom = constraints.eventRoom;
+  bool** eventConflict = constraints.eventConflict;
   const int numNewSlots = static_cast<int>(std::ceil(static_cast<double>(numRemaining) / numRooms));
   const int passPlaces = numRooms * numNewSlots;
 
@@ -302,8 +295,7 @@ int* runInsertionPass(const Insertion& insertion, const int* remainingEvents, in
 
   // 3. The pass's slots are appended after the current ones.
   return finishLevel(pass, numPlaced,
-                     {insertion.timetable, numRooms, firstNewSlot + numNewSlots, firstNewSlot},
-                     numLeft);
+                     {timetable, numRooms, firstNewSlot + numNewSlots, firstNewSlot}, numLeft);
 }
 
 }  // namespace
@@ -311,9 +303,9 @@ int* runInsertionPass(const Insertion& insertion, const int* remainingEvents, in
 void insertRemainingEvents(Timetable timetable, int* remainingEvents, int numRemaining,
                            int numRooms, bool** eventRoom, bool** eventConflict, int firstNewSlot) {
   // 4. Each pass starts its slots where the previous one ended.
+  const Constraints constraints = {numRooms, eventRoom, eventConflict};
   runLevels(remainingEvents, numRemaining, [&](const int* list, int count, int& numLeft) {
-    int* leftover = runInsertionPass({timetable, numRooms, eventRoom, eventConflict}, list, count,
-                                     firstNewSlot, numLeft);
+    int* leftover = runInsertionPass(timetable, constraints, list, count, firstNewSlot, numLeft);
     firstNewSlot = numSlotsOf(timetable);
     return leftover;
   });
@@ -321,26 +313,25 @@ void insertRemainingEvents(Timetable timetable, int* remainingEvents, int numRem
 
 namespace {
 
-// What the construction of a timetable reads.
+// What the construction of a timetable reads: the constraints, and the places open to each event
+// before anything is placed (eventPlace: numEvents rows of numPlaces places, numSlots a room).
 struct Construction {
+  Constraints constraints;
   int numEvents;
-  int numRooms;
   int numSlots;
   int numPlaces;
   bool** eventPlace;
-  bool** eventConflict;
-  bool** eventRoom;
 };
 
 // Builds one member; slotOfEvent and roomOfEvent are scratch arrays of numEvents entries.
 void buildTimetable(const Construction& construction, Timetable timetable, int* slotOfEvent,
                     int* roomOfEvent) {
   const int numEvents = construction.numEvents;
-  const int numRooms = construction.numRooms;
+  const int numRooms = construction.constraints.numRooms;
   const int numSlots = construction.numSlots;
   const int numPlaces = construction.numPlaces;
   bool** eventPlace = construction.eventPlace;
-  bool** eventConflict = construction.eventConflict;
+  bool** eventConflict = construction.constraints.eventConflict;
   for (int event = 0; event < numEvents; event++) {
     slotOfEvent[event] = -1;
     roomOfEvent[event] = -1;
@@ -372,8 +363,8 @@ void buildTimetable(const Construction& construction, Timetable timetable, int* 
 
   freeFlagMatrix(possPlace, numEvents);
   delete[] numPossPlace;
-  insertRemainingEvents(timetable, leftover, numLeftover, numRooms, construction.eventRoom,
-                        eventConflict, numSlots);
+  insertRemainingEvents(timetable, leftover, numLeftover, numRooms,
+                        construction.constraints.eventRoom, eventConflict, numSlots);
 }
 
 }  // namespace
@@ -392,8 +383,8 @@ Timetable* makeInitialPopulation(int populationSize, int numEvents, int numRooms
   if (slotOfEvent == nullptr || roomOfEvent == nullptr)
     exitOutOfMemory("slotOfEvent and roomOfEvent");
 
-  const Construction construction = {numEvents,  numRooms,      numSlots, numPlaces,
-                                     eventPlace, eventConflict, eventRoom};
+  const Construction construction = {
+      {numRooms, eventRoom, eventConflict}, numEvents, numSlots, numPlaces, eventPlace};
   for (int m = 0; m < populationSize; m++)
     buildTimetable(construction, population[m], slotOfEvent, roomOfEvent);
   for (int m = 0; m < populationSize; m++) cleanUpChild(population[m], numRooms);
@@ -474,9 +465,9 @@ const LevelNames kRebuildNames = {"possPlace in rebuild", "the event arrays in r
 [[gnu::noinline]] int* rebuildLevel(RebuildRules rules, const RebuildContext& context,
                                     Timetable timetable, const int* unplaced, int numUnplaced,
                                     int& numLeft) {
-  const int numRooms = context.numRooms;
-  bool** eventRoom = context.eventRoom;
-  bool** eventConflict = context.eventConflict;
+  const int numRooms = context.constraints.numRooms;
+  bool** eventRoom = context.constraints.eventRoom;
+  bool** eventConflict = context.constraints.eventConflict;
   const int cols = numSlotsOf(timetable);
   const int extraSlots =
       bigger(context.numSlots - cols,
