@@ -8,10 +8,9 @@
 #include <vector>
 
 #if defined(_WIN32)
-// clang-format off: windows.h must come before bcrypt.h, which uses its types.
-#include <bcrypt.h>
 #include <windows.h>
-// clang-format on
+// (After windows.h, whose types it uses.)
+#include <bcrypt.h>
 #elif defined(PENDROX_HAVE_LIBMD)
 #include <sha2.h>
 #endif
