@@ -1,13 +1,16 @@
 // The record that pendrox-trace --record writes: its values from known figures, the emulator that
-// /proc/cpuinfo gives away, and README's description of it held against the code.
+// /proc/cpuinfo gives away, and the record's keys held against tools/record_fields.txt and the
+// documentation's field table.
 #include "run_record.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -268,12 +271,15 @@ std::string oneLine(const std::string& text) {
   return line;
 }
 
-// The rows of README's table of the record's fields: the lines that start with "| `".
+// The document whose table describes the record's fields, after "The record, one object".
+const char* const kFieldTableDocument = PENDROX_SOURCE_DIR "/README.md";
+
+// The rows of the documentation's table of the record's fields: the lines that start with "| `".
 std::vector<std::string> fieldTableRows() {
-  std::istringstream readme(readFile(PENDROX_SOURCE_DIR "/README.md"));
+  std::istringstream document(readFile(kFieldTableDocument));
   std::vector<std::string> rows;
   bool inTable = false;
-  for (std::string line; std::getline(readme, line);) {
+  for (std::string line; std::getline(document, line);) {
     if (line.rfind("The record, one object", 0) == 0) inTable = true;
     if (inTable && line.rfind("| `", 0) == 0) rows.push_back(line);
     if (inTable && !rows.empty() && line.empty()) break;
@@ -293,31 +299,139 @@ std::vector<std::string> quotedNames(const std::string& text) {
   return names;
 }
 
-#ifdef PENDROX_HAVE_JSON
-// Every key of the record names a row of README's table (its first cell), every key inside an
-// object or a run appears in its row, and every field that the table names is in the record.
-TEST(RunRecord, ReadmesFieldTableNamesEveryKeyOfARecordAndNoOther) {
-  const json record = parsedRecord(recordOf(kRuns, 3, true, {true, ""}), machineWith(1, ""));
+// The cells of a table row "| a | b | c |", trimmed.
+std::vector<std::string> rowCells(const std::string& row) {
+  std::vector<std::string> cells;
+  std::istringstream parts(row.substr(1));
+  for (std::string cell; std::getline(parts, cell, '|');) {
+    const size_t first = cell.find_first_not_of(' ');
+    cells.push_back(first == std::string::npos
+                        ? ""
+                        : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+  }
+  return cells;
+}
+
+// tools/record_fields.txt: every key of a record by its dotted path (runs[] and numbers[] for the
+// elements of those arrays), with its type.
+std::map<std::string, std::string> recordFields() {
+  std::istringstream list(readFile(PENDROX_SOURCE_DIR "/tools/record_fields.txt"));
+  std::map<std::string, std::string> fields;
+  for (std::string line; std::getline(list, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t end = line.find(' ');
+    const size_t type = line.find_first_not_of(' ', end);
+    fields[line.substr(0, end)] = type == std::string::npos ? "" : line.substr(type);
+  }
+  return fields;
+}
+
+// The last part of a dotted path: runs[].numbers[].chance gives chance.
+std::string lastKey(const std::string& path) { return path.substr(path.rfind('.') + 1); }
+
+// The documentation writes "number" for seconds and "array" for an array of objects.
+std::string documentedType(const std::string& type) {
+  if (type == "seconds") return "number";
+  if (type == "array of objects") return "array";
+  return type;
+}
+
+// Every row of the table names top-level keys of the list in its first cell, with their type (as
+// the documentation writes it) in the second; each key nested in one of them is named in its row;
+// every top-level key of the list has a row.
+TEST(RunRecord, TheDocumentationsFieldTableNamesEveryKeyOfTheList) {
+  const std::map<std::string, std::string> fields = recordFields();
+  ASSERT_FALSE(fields.empty()) << "tools/record_fields.txt lists no key";
   const std::vector<std::string> rows = fieldTableRows();
-  ASSERT_FALSE(rows.empty()) << "README.md has no table after 'The record, one object'";
-  std::set<std::string> documented;
+  ASSERT_FALSE(rows.empty()) << kFieldTableDocument
+                             << " has no table after 'The record, one object'";
+  std::map<std::string, std::string> rowOf;
   for (const std::string& row : rows) {
-    const std::string firstCell = row.substr(1, row.find('|', 1) - 1);
-    for (const std::string& key : quotedNames(firstCell)) {
-      documented.insert(key);
-      EXPECT_TRUE(record.contains(key)) << "README documents `" << key << "`, which no record has";
-      if (!record.contains(key)) continue;
-      json inner = record[key].is_array() && !record[key].empty() ? record[key][0] : record[key];
-      if (!inner.is_object()) continue;
-      if (inner.contains("numbers")) inner.update(inner["numbers"][0]);
-      for (const auto& item : inner.items())
-        EXPECT_NE(row.find("`" + item.key() + "`"), std::string::npos)
-            << "README's row of `" << key << "` does not name `" << item.key() << "`";
+    const std::vector<std::string> cells = rowCells(row);
+    ASSERT_GE(cells.size(), 3u) << row;
+    for (const std::string& key : quotedNames(cells[0])) {
+      rowOf[key] = row;
+      const auto field = fields.find(key);
+      ASSERT_NE(field, fields.end()) << "the table documents `" << key << "`, which the list lacks";
+      EXPECT_EQ(cells[1], documentedType(field->second)) << "the type of `" << key << "`";
     }
   }
-  for (const auto& item : record.items())
-    EXPECT_EQ(documented.count(item.key()), 1u)
-        << "README's table has no row for `" << item.key() << "`";
+  for (const auto& [path, type] : fields) {
+    const std::string top = path.substr(0, path.find_first_of(".["));
+    ASSERT_EQ(rowOf.count(top), 1u) << "the table has no row for `" << top << "`";
+    if (path != top) {
+      EXPECT_NE(rowOf[top].find("`" + lastKey(path) + "`"), std::string::npos)
+          << "the row of `" << top << "` does not name `" << lastKey(path) << "` (" << path << ")";
+    }
+  }
+}
+
+#ifdef PENDROX_HAVE_JSON
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool allElements(const json& value, bool (json::*is)() const noexcept) {
+  return value.is_array() &&
+         std::all_of(value.begin(), value.end(), [is](const json& v) { return (v.*is)(); });
+}
+
+// Whether value is of a type of tools/record_fields.txt.
+bool hasType(const json& value, const std::string& type) {
+  if (endsWith(type, " or null"))
+    return value.is_null() || hasType(value, type.substr(0, type.size() - 8));
+  if (type == "string") return value.is_string();
+  if (type == "integer") return value.is_number_integer();
+  if (type == "number") return value.is_number();
+  if (type == "seconds") return value.is_number() && value.get<double>() >= 0;
+  if (type == "boolean") return value.is_boolean();
+  if (type == "object") return value.is_object();
+  if (type == "array of objects") return allElements(value, &json::is_object);
+  if (type == "array of strings") return allElements(value, &json::is_string);
+  if (type == "array of two integers")
+    return allElements(value, &json::is_number_integer) && value.size() == 2;
+  return false;
+}
+
+// Every key below value, by its dotted path from path, with the value it holds at each place; the
+// elements of an array of objects are entered as path[].
+void collectKeys(const json& value, const std::string& path,
+                 std::multimap<std::string, json>& keys) {
+  for (const auto& item : value.items()) {
+    const std::string itemPath = path.empty() ? item.key() : path + "." + item.key();
+    keys.emplace(itemPath, item.value());
+    if (item.value().is_object()) collectKeys(item.value(), itemPath, keys);
+    if (item.value().is_array())
+      for (const json& element : item.value())
+        if (element.is_object()) collectKeys(element, itemPath + "[]", keys);
+  }
+}
+
+// The keys of written records, nested ones included, are exactly those of tools/record_fields.txt,
+// and each holds a value of its listed type, in records with and without the values that may be
+// null.
+TEST(RunRecord, ARecordHoldsTheKeysOfTheListWithTheirTypes) {
+  const std::map<std::string, std::string> fields = recordFields();
+  ASSERT_FALSE(fields.empty()) << "tools/record_fields.txt lists no key";
+  const json records[] = {
+      parsedRecord(recordOf(kRuns, 3, true, {true, ""}), machineWith(1, "")),
+      parsedRecord(recordOf({{22.25, 22.2}}, 3, false, {false, "Wine 8.0"}),
+                   machineWith(-1, "Wine 8.0")),
+  };
+  for (const json& record : records) {
+    std::multimap<std::string, json> keys;
+    collectKeys(record, "", keys);
+    for (const auto& [path, value] : keys) {
+      const auto field = fields.find(path);
+      EXPECT_NE(field, fields.end()) << "the record holds `" << path << "`, which the list lacks";
+      if (field != fields.end()) {
+        EXPECT_TRUE(hasType(value, field->second))
+            << "`" << path << "` holds " << value.dump() << ", not " << field->second;
+      }
+    }
+    for (const auto& field : fields)
+      EXPECT_GT(keys.count(field.first), 0u) << "the record lacks `" << field.first << "`";
+  }
 }
 #endif
 
