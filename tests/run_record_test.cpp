@@ -31,20 +31,57 @@ MachineIdentity machineWith(int hypervisor, const std::string& emulator) {
   return {"Linux", "x86_64", "AMD EPYC 7B13", 2, hypervisor, emulator};
 }
 
-RunRecord recordOf(const std::vector<RunTimes>& runs, int runsRequested, bool verified,
-                   const RunConditions& conditions) {
+// A laptop's state as the readers give it: on mains, the performance governor, boost on, and 3.5%
+// of the processor busy before the runs.
+MachineState knownState() {
+  MachineState state{};
+  state.powerSource = "mains";
+  state.governors = {"performance"};
+  state.scalingDriver = "intel_pstate";
+  state.energyPreferences = {"performance"};
+  state.boost = 1;
+  state.powerPlanSaving = false;
+  state.busyPercentBeforeRuns = 3.5;
+  return state;
+}
+
+// A machine that tells nothing (a virtual machine without cpufreq or a power supply).
+MachineState unknownState() {
+  MachineState state{};
+  state.boost = -1;
+  state.powerPlanSaving = false;
+  state.busyPercentBeforeRuns = -1;
+  return state;
+}
+
+const char* const kChecksum = "5f0c6b1d2e3a4f5061728394a5b6c7d8e9f00112233445566778899aabbccddee";
+
+// A record of runs with its verdict and counting; with the known state, run i (from 0) had
+// 0.02 x i seconds of steal and i throttle events, and the program file its checksum.
+RunRecord recordOf(const std::vector<RunTimes>& runs, int runsRequested,
+                   const RunConditions& conditions, const MachineState& state = knownState()) {
   const RunSummary summary = summarizeRuns(runs, 12);
+  const bool known = state.busyPercentBeforeRuns >= 0;
   std::vector<long> processIds;
-  for (size_t i = 0; i < runs.size(); i++) processIds.push_back(4711 + static_cast<long>(i));
+  std::vector<RunMachine> runMachine;
+  for (size_t i = 0; i < runs.size(); i++) {
+    processIds.push_back(4711 + static_cast<long>(i));
+    if (known) runMachine.push_back({0.02 * static_cast<double>(i), static_cast<long long>(i)});
+  }
+  const Steadiness steadiness = judgeRuns(runs, summary, runMachine, state.busyPercentBeforeRuns);
   return {"benchmarkinput.ttp",
           "glibc",
           runsRequested,
           runs,
           processIds,
+          runMachine,
+          state,
           summary,
-          judgeRuns(runs, summary, conditions),
-          verified,
-          "992274595"};
+          steadiness,
+          conditions.verified,
+          countReasons(conditions, state, steadiness),
+          "992274595",
+          known ? kChecksum : ""};
 }
 
 #ifdef PENDROX_HAVE_JSON
@@ -61,14 +98,20 @@ json expectedRuns() {
       {{{"wall_seconds", 22.25},
         {"cpu_seconds", 22.2},
         {"process_id", 4711},
+        {"steal_seconds", 0.0},
+        {"throttle_events", 0},
         {"numbers", {{{"number", 264}, {"chance", 0.75}}, {{"number", 276}, {"chance", 0.25}}}}},
        {{"wall_seconds", 23.5},
         {"cpu_seconds", 23.4},
         {"process_id", 4712},
+        {"steal_seconds", 0.02},
+        {"throttle_events", 1},
         {"numbers", {{{"number", 276}, {"chance", 0.5}}, {{"number", 288}, {"chance", 0.5}}}}},
        {{"wall_seconds", 22.75},
         {"cpu_seconds", 22.7},
         {"process_id", 4713},
+        {"steal_seconds", 0.04},
+        {"throttle_events", 2},
         {"numbers", {{{"number", 264}, {"chance", 0.25}}, {{"number", 276}, {"chance", 0.75}}}}}});
 }
 
@@ -81,9 +124,19 @@ TEST(RunRecord, ARecordOfKnownFiguresHoldsTheirValues) {
         {"compiler", "GNU 12.2.0"},
         {"flags", "-O2 -DNDEBUG"},
         {"build_type", "Release"},
-        {"release_build", true}}},
+        {"release_build", true},
+        {"program_sha256", kChecksum}}},
       {"platform", {{"os", "Linux"}, {"architecture", "x86_64"}, {"emulator", nullptr}}},
       {"processor", {{"model", "AMD EPYC 7B13"}, {"logical_processors", 2}, {"hypervisor", true}}},
+      {"machine_state",
+       {{"power_source", "mains"},
+        {"governors", {"performance"}},
+        {"scaling_driver", "intel_pstate"},
+        {"energy_preferences", {"performance"}},
+        {"boost", true},
+        {"power_plan", nullptr},
+        {"power_saving", false},
+        {"busy_percent_before_runs", 3.5}}},
       {"date", "2026-12-16T09:20:49Z"},
       {"instance", "benchmarkinput.ttp"},
       {"reference", "glibc"},
@@ -96,14 +149,18 @@ TEST(RunRecord, ARecordOfKnownFiguresHoldsTheirValues) {
       {"spread_percent", (23.5 - 22.25) / 22.75 * 100},
       {"cpu_spread_percent", (23.4 - 22.2) / 22.7 * 100},
       {"verdict", "unsteady"},
-      {"reasons", {"the processor's speed changed between runs (CPU seconds spread by 5.3%)"}},
+      {"reasons",
+       {"the processor's speed changed between runs (CPU seconds spread by 5.3%)",
+        "the processor was throttled for heat (2 events in run 3)"}},
+      {"counts", false},
+      {"count_reasons", {"unsteady"}},
       {"pendrox_number", 276},
       {"expected_pendrox_number", 22.75 * 12},
       {"pendrox_number_range", {264, 288}},
       {"verified", true},
       {"fingerprint", 992274595},
   };
-  const json record = parsedRecord(recordOf(kRuns, 3, true, {true, ""}), machineWith(1, ""));
+  const json record = parsedRecord(recordOf(kRuns, 3, {true, true, ""}), machineWith(1, ""));
   for (const auto& [key, value] : expected.items())
     EXPECT_EQ(record.value(key, json()), value) << "field " << key;
   EXPECT_EQ(record.size(), expected.size());
@@ -115,42 +172,60 @@ TEST(RunRecord, TheMachineFieldsSayWhatIsKnown) {
     std::string emulator;
     json hypervisorField;
     json emulatorField;
-    std::string lastReason;
+    json countReasons;
   };
   const Case cases[] = {
-      {1, "", true, nullptr, ""},
-      {0, "", false, nullptr, ""},
-      {-1, "", nullptr, nullptr, ""},
-      {0, "Wine 8.0", false, "Wine 8.0",
-       "run under an emulator (Wine 8.0): its number does not count"},
+      {1, "", true, nullptr, {"unsteady"}},
+      {0, "", false, nullptr, {"unsteady"}},
+      {-1, "", nullptr, nullptr, {"unsteady"}},
+      {0, "Wine 8.0", false, "Wine 8.0", {"run under an emulator (Wine 8.0)", "unsteady"}},
   };
   for (const Case& c : cases) {
-    const json record = parsedRecord(recordOf(kRuns, 3, true, {true, c.emulator}),
+    const json record = parsedRecord(recordOf(kRuns, 3, {true, true, c.emulator}),
                                      machineWith(c.hypervisor, c.emulator));
     EXPECT_EQ(record["processor"]["hypervisor"], c.hypervisorField) << "case " << c.hypervisor;
     EXPECT_EQ(record["platform"]["emulator"], c.emulatorField) << "case " << c.emulator;
-    EXPECT_EQ(record["reasons"].back() == c.lastReason, !c.lastReason.empty())
-        << "case " << c.emulator;
+    EXPECT_EQ(record["count_reasons"], c.countReasons) << "case " << c.emulator;
   }
 }
 
 TEST(RunRecord, ARepetitionThatFailedKeepsTheRunsItMadeAndIsNotVerified) {
   const json record =
-      parsedRecord(recordOf({{22.25, 22.2}}, 3, false, {true, ""}), machineWith(0, ""));
+      parsedRecord(recordOf({{22.25, 22.2}}, 3, {false, true, ""}), machineWith(0, ""));
   EXPECT_EQ(record["runs_requested"], 3);
   EXPECT_EQ(record["runs"].size(), 1u);
   EXPECT_EQ(record["verified"], false);
   EXPECT_EQ(record["verdict"], "not judged");
   EXPECT_EQ(record["reasons"], json::array());
+  EXPECT_EQ(record["counts"], false);
+  EXPECT_EQ(record["count_reasons"],
+            json({"not verified against the reference", "not judged (one run)"}));
   EXPECT_EQ(record["pendrox_number_range"], json({264, 276}));
 }
 
 TEST(RunRecord, AWholeSecondRunHasOneNumber) {
   const json record =
-      parsedRecord(recordOf({{25.0, 24.9}, {25.0, 24.9}}, 2, true, {true, ""}), machineWith(0, ""));
+      parsedRecord(recordOf({{25.0, 24.9}, {25.0, 24.9}}, 2, {true, true, ""}), machineWith(0, ""));
   EXPECT_EQ(record["runs"][0]["numbers"], json::array({{{"number", 300}, {"chance", 1.0}}}));
   EXPECT_EQ(record["pendrox_number_range"], json({300, 300}));
   EXPECT_EQ(record["verdict"], "steady");
+  EXPECT_EQ(record["counts"], true);
+  EXPECT_EQ(record["count_reasons"], json::array());
+}
+
+// A machine that tells nothing of its state, and a program file whose checksum is unknown: every
+// such key is there, null.
+TEST(RunRecord, WhatTheMachineCannotTellIsNull) {
+  const json record =
+      parsedRecord(recordOf(kRuns, 3, {true, true, ""}, unknownState()), machineWith(1, ""));
+  EXPECT_EQ(record["build"]["program_sha256"], nullptr);
+  for (const auto& item : record["machine_state"].items())
+    EXPECT_EQ(item.value(), nullptr) << item.key();
+  EXPECT_EQ(record["machine_state"].size(), 8u);
+  for (const json& run : record["runs"]) {
+    EXPECT_EQ(run["steal_seconds"], nullptr);
+    EXPECT_EQ(run["throttle_events"], nullptr);
+  }
 }
 #endif
 
@@ -414,8 +489,8 @@ TEST(RunRecord, ARecordHoldsTheKeysOfTheListWithTheirTypes) {
   const std::map<std::string, std::string> fields = recordFields();
   ASSERT_FALSE(fields.empty()) << "tools/record_fields.txt lists no key";
   const json records[] = {
-      parsedRecord(recordOf(kRuns, 3, true, {true, ""}), machineWith(1, "")),
-      parsedRecord(recordOf({{22.25, 22.2}}, 3, false, {false, "Wine 8.0"}),
+      parsedRecord(recordOf(kRuns, 3, {true, true, ""}), machineWith(1, "")),
+      parsedRecord(recordOf({{22.25, 22.2}}, 3, {false, false, "Wine 8.0"}, unknownState()),
                    machineWith(-1, "Wine 8.0")),
   };
   for (const json& record : records) {
@@ -445,7 +520,8 @@ std::vector<std::string> everyReason() {
   };
   std::vector<std::string> reasons;
   for (const std::vector<RunTimes>& runs : cases) {
-    const Steadiness steadiness = judgeRuns(runs, summarizeRuns(runs, 12), {false, "Wine 8.0"});
+    const std::vector<RunMachine> throttledWithSteal(runs.size(), RunMachine{5.0, 7});
+    const Steadiness steadiness = judgeRuns(runs, summarizeRuns(runs, 12), throttledWithSteal, 50);
     reasons.insert(reasons.end(), steadiness.reasons.begin(), steadiness.reasons.end());
   }
   return reasons;
@@ -464,7 +540,7 @@ std::string reasonStem(const std::string& reason) {
 TEST(RunRecord, TheDocumentationListsTheReasonsTheVerdictCanGive) {
   std::set<std::string> stems;
   for (const std::string& reason : everyReason()) stems.insert(reasonStem(reason));
-  ASSERT_EQ(stems.size(), 6u) << "a case of everyReason no longer gives its reason";
+  ASSERT_EQ(stems.size(), 7u) << "a case of everyReason no longer gives its reason";
   const std::string readme = readFile(PENDROX_SOURCE_DIR "/README.md");
   const std::string readmeTxt = oneLine(readFile(PENDROX_SOURCE_DIR "/packaging/README.txt.in"));
   // The reasons are the quoted items of the list under "The verdict:", up to "More options:".
