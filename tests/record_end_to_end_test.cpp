@@ -1,7 +1,9 @@
 // Records written by the real pendrox-trace on a small instance, read by the organisers' script
 // (tools/pendrox_records.py): a key that the writer and the script name differently fails here.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -167,6 +169,35 @@ TEST(RecordEndToEnd, AVerifyRepetitionThatFailsKeepsItsRunFromAChildAndIsNotVeri
   EXPECT_NE(record["runs"][0]["process_id"].get<long>(), started.processId)
       << "the run's process is the parent's";
   EXPECT_EQ(record["reference"], "glibc");
+  EXPECT_EQ(record["counts"], false);
+  ASSERT_FALSE(record["count_reasons"].empty());
+  EXPECT_EQ(record["count_reasons"][0], "not verified against the reference");
+}
+
+// Two busy loops, started before pendrox-trace and killed after it: the busy share it measured
+// before the first run shows them, and it said the machine's state before the runs.
+TEST(RecordEndToEnd, ARecordMadeBesideTwoBusyLoopsNamesTheBusyShareBeforeTheRuns) {
+  const Folder folder;
+  fs::copy_file(kSmallInstance, folder.file("dense100.ttp"));
+  const std::string loops =
+      "sh -c 'while :; do :; done' & a=$!; sh -c 'while :; do :; done' & b=$!; ";
+  const std::string command =
+      "cd '" + folder.path().string() + "' || exit 1; " + loops + PENDROX_TRACE_BINARY +
+      " --generations 5 --runs 2 --record busy.json dense100.ttp > output 2>&1; echo $? > status; "
+      "kill $a $b";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readFile(folder.file("status")), "0\n");
+  const std::string output = readFile(folder.file("output"));
+  EXPECT_EQ(output.rfind("machine: ", 0), 0u) << output;
+  const json record = recordIn(folder, "busy.json");
+  ASSERT_TRUE(record.is_object()) << output;
+  const json& busy = record["machine_state"]["busy_percent_before_runs"];
+  ASSERT_TRUE(busy.is_number()) << "no busy share on a machine with /proc/stat";
+  // Two loops keep two processors busy: all of a machine of two, less of a larger one.
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  const double least = std::min(50.0, 60.0 * 2 / static_cast<double>(std::max(processors, 2L)));
+  EXPECT_GT(busy.get<double>(), least) << output;
+  EXPECT_LE(busy.get<double>(), 100.0);
 }
 
 }  // namespace
