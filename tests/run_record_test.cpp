@@ -1,6 +1,6 @@
 // The record that pendrox-trace --record writes: its values from known figures, the emulator that
 // /proc/cpuinfo gives away, and the record's keys held against tools/record_fields.txt and the
-// documentation's field table.
+// organisers' guide's field table.
 #include "run_record.h"
 
 #include <gtest/gtest.h>
@@ -346,12 +346,12 @@ std::string oneLine(const std::string& text) {
   return line;
 }
 
-// The document whose table describes the record's fields, after "The record, one object".
-const char* const kFieldTableDocument = PENDROX_SOURCE_DIR "/README.md";
+// The organisers' guide, which describes the record and the verdict.
+constexpr const char* kOrganisersGuide = PENDROX_SOURCE_DIR "/docs/organisers.md";
 
-// The rows of the documentation's table of the record's fields: the lines that start with "| `".
+// The rows of the guide's table of the record's fields: the lines that start with "| `".
 std::vector<std::string> fieldTableRows() {
-  std::istringstream document(readFile(kFieldTableDocument));
+  std::istringstream document(readFile(kOrganisersGuide));
   std::vector<std::string> rows;
   bool inTable = false;
   for (std::string line; std::getline(document, line);) {
@@ -418,8 +418,7 @@ TEST(RunRecord, TheDocumentationsFieldTableNamesEveryKeyOfTheList) {
   const std::map<std::string, std::string> fields = recordFields();
   ASSERT_FALSE(fields.empty()) << "tools/record_fields.txt lists no key";
   const std::vector<std::string> rows = fieldTableRows();
-  ASSERT_FALSE(rows.empty()) << kFieldTableDocument
-                             << " has no table after 'The record, one object'";
+  ASSERT_FALSE(rows.empty()) << kOrganisersGuide << " has no table after 'The record, one object'";
   std::map<std::string, std::string> rowOf;
   for (const std::string& row : rows) {
     const std::vector<std::string> cells = rowCells(row);
@@ -528,33 +527,39 @@ std::vector<std::string> everyReason() {
 }
 
 // The words of a reason before its figures: up to its first digit, '(', ':' or capital letter
-// (README writes N, X or NAME for a figure).
+// (the guide writes N, X or NAME for a figure).
 std::string reasonStem(const std::string& reason) {
   const size_t end = reason.find_first_of("0123456789(:ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   const std::string stem = reason.substr(0, end);
   return stem.substr(0, stem.find_last_not_of(' ') + 1);
 }
 
-// README lists every reason the code gives, as a quoted item, and no other; README.txt names
-// each of them.
+// The organisers' guide lists every reason the code gives, as a quoted item, and no other;
+// README.txt names each of them.
 TEST(RunRecord, TheDocumentationListsTheReasonsTheVerdictCanGive) {
   std::set<std::string> stems;
   for (const std::string& reason : everyReason()) stems.insert(reasonStem(reason));
   ASSERT_EQ(stems.size(), 7u) << "a case of everyReason no longer gives its reason";
-  const std::string readme = readFile(PENDROX_SOURCE_DIR "/README.md");
+  const std::string readme = readFile(kOrganisersGuide);
   const std::string readmeTxt = oneLine(readFile(PENDROX_SOURCE_DIR "/packaging/README.txt.in"));
-  // The reasons are the quoted items of the list under "The verdict:", up to "More options:".
-  std::istringstream lines(readme.substr(readme.find("\nThe verdict:\n")));
+  // The reasons are the quoted items of the list under the heading "The verdict", up to the next
+  // heading.
+  const std::string heading = "\n### The verdict\n";
+  const size_t verdict = readme.find(heading);
+  ASSERT_NE(verdict, std::string::npos) << kOrganisersGuide << " has no heading 'The verdict'";
+  std::istringstream lines(readme.substr(verdict + heading.size()));
   std::set<std::string> listed;
-  for (std::string line; std::getline(lines, line) && line != "More options:";)
+  for (std::string line; std::getline(lines, line) && line.rfind("#", 0) != 0;)
     if (line.rfind("  - `", 0) == 0) listed.insert(reasonStem(quotedNames(line)[0]));
   for (const std::string& stem : stems) {
-    EXPECT_EQ(listed.count(stem), 1u) << "README does not list the reason '" << stem << "'";
+    EXPECT_EQ(listed.count(stem), 1u)
+        << "docs/organisers.md does not list the reason '" << stem << "'";
     EXPECT_NE(readmeTxt.find(stem), std::string::npos)
         << "README.txt does not name the reason '" << stem << "'";
   }
   for (const std::string& stem : listed)
-    EXPECT_EQ(stems.count(stem), 1u) << "README lists '" << stem << "', which the code never gives";
+    EXPECT_EQ(stems.count(stem), 1u)
+        << "docs/organisers.md lists '" << stem << "', which the code never gives";
 }
 #endif
 

@@ -411,7 +411,7 @@ def negation(answer):
 
 def time_reasons(runs, figures):
     """{reason kind: YES, NO or MAYBE}: whether pendrox-trace gives each reason from the times
-    for these runs, by its own rules (see README, Repeated runs)."""
+    for these runs, by its own rules (see docs/organisers.md, The verdict)."""
     busy = any_of(*(above(wall, cpu * BUSY_RATIO, SECONDS_TOLERANCE * (1 + BUSY_RATIO))
                     for wall, cpu, _ in runs))
     speed = above(figures.cpu_spread, STEADY_SPREAD_PERCENT,
