@@ -254,14 +254,18 @@ if check_package "$windows_x86_64" pendrox.exe pendrox-trace.exe "certutil -hash
   PROGRAM=("$root/cmake/wine-run" "$unpacked/pendrox.exe")
   check_full_run "$windows_x86_64: a full run on the shipped instance" "$unpacked" \
     "y$LINE_END$LINE_END" 0
-  # Only DLLs that every Windows has: the C++ and GCC runtimes are linked in.
+  # Only DLLs that every Windows has: the C++ and GCC runtimes are linked in. pendrox-trace.exe
+  # may also read the active power plan (POWRPROF.dll).
   for program in pendrox.exe pendrox-trace.exe; do
+    allowed="KERNEL32.dll msvcrt.dll"
+    [[ $program == pendrox-trace.exe ]] && allowed+=" POWRPROF.dll"
     imports=$(x86_64-w64-mingw32-objdump -p "$unpacked/$program" | sed -n 's/.*DLL Name: //p' |
-      sort | tr '\n' ' ')
-    if [[ $imports == "KERNEL32.dll msvcrt.dll " ]]; then
+      LC_ALL=C sort | tr '\n' ' ')
+    others=$(for name in $imports; do [[ " $allowed " == *" $name "* ]] || echo "$name"; done)
+    if [[ $imports == *KERNEL32.dll*msvcrt.dll* && -z $others ]]; then
       pass "$program imports only $imports"
     else
-      fail "$program imports $imports; expected KERNEL32.dll msvcrt.dll only"
+      fail "$program imports $imports; expected KERNEL32.dll and msvcrt.dll, and only $allowed"
     fi
   done
 fi
