@@ -285,23 +285,19 @@ if check_package "$windows_x86_64" pendrox.exe pendrox-trace.exe "certutil -hash
   PROGRAM=("$root/cmake/wine-run" "$unpacked/pendrox.exe")
   check_full_run "$windows_x86_64: a full run on the shipped instance" "$unpacked" \
     "y$LINE_END$LINE_END" 0
-  # Only DLLs that every Windows has: the C++ and GCC runtimes are linked in.
-  windows_dlls=(
-    KERNEL32.dll
-    msvcrt.dll
-    bcrypt.dll # CNG: pendrox-trace's checksum of its own file
-  )
+  # Only DLLs that every Windows has: the C++ and GCC runtimes are linked in. pendrox-trace.exe
+  # also asks for the active power plan (POWRPROF.dll) and hashes its own file with CNG
+  # (bcrypt.dll).
   for program in pendrox.exe pendrox-trace.exe; do
+    allowed="KERNEL32.dll msvcrt.dll"
+    [[ $program == pendrox-trace.exe ]] && allowed+=" POWRPROF.dll bcrypt.dll"
     imports=$(x86_64-w64-mingw32-objdump -p "$unpacked/$program" | sed -n 's/.*DLL Name: //p' |
-      sort | tr '\n' ' ')
-    others=
-    for dll in $imports; do
-      [[ " ${windows_dlls[*]} " == *" $dll "* ]] || others+="$dll "
-    done
-    if [[ -n $imports && -z $others ]]; then
+      LC_ALL=C sort | tr '\n' ' ')
+    others=$(for name in $imports; do [[ " $allowed " == *" $name "* ]] || echo "$name"; done)
+    if [[ $imports == *KERNEL32.dll*msvcrt.dll* && -z $others ]]; then
       pass "$program imports only $imports"
     else
-      fail "$program imports $imports; $others not among ${windows_dlls[*]}"
+      fail "$program imports $imports; expected KERNEL32.dll and msvcrt.dll, and only $allowed"
     fi
   done
 fi
