@@ -185,7 +185,7 @@ TEST(Trace, AnIndependentTraceIsHeldOnTheKindsOfLineItHolds) {
 
 // The document whose table, after its header "| Line | Meaning |", says what each trace line
 // means.
-const char* const kTraceLinesDocument = PENDROX_SOURCE_DIR "/README.md";
+const char* const kTraceLinesDocument = PENDROX_SOURCE_DIR "/docs/workload.md";
 
 // The kinds that the rows of the table of trace lines name: the first word of each first cell.
 std::set<std::string> kindsInTheTableOfTraceLines() {
@@ -367,11 +367,13 @@ TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
 const char* const kVerifyingGlibc =
     "verifying: the workload on benchmarkinput.ttp against the glibc reference\n";
 
-// The lines that --verify and --runs print before the verdict on the work: the build, then one
-// line per run.
+// The lines that --verify and --runs print before the verdict on the work: the build, the machine's
+// state with a line of advice for each condition that would slow the number, then one line per
+// run.
 const std::string kBuildLine =
     "build: pendrox-trace [0-9.]+, commit ([0-9a-f]{12}|unknown), [A-Za-z]+ [0-9.]+ [^\n]*, "
     "[A-Za-z]+, (release build|not a release build)\n";
+const std::string kMachineLines = "machine: [^\n]*\n(  [^\n]*\n)*";
 std::string runLinePattern(int run, int runs) {
   return "run " + std::to_string(run) + " of " + std::to_string(runs) +
          ": wall-clock [0-9]+\\.[0-9]{2} s, CPU [0-9]+\\.[0-9]{2} s; pendrox would print "
@@ -391,7 +393,7 @@ TEST(Trace, VerifyNamesTheFirstDifferingLineOfAnotherInstance) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(std::regex_match(
       outcome.output,
-      std::regex(std::string(kVerifyingGlibc) + kBuildLine + runLinePattern(1, 3) +
+      std::regex(std::string(kVerifyingGlibc) + kBuildLine + kMachineLines + runLinePattern(1, 3) +
                  "not verified: line 1 of the trace differs from the glibc reference\n"
                  "  expected: " +
                  goldenLinePattern("benchmarkinput.trace", "instance ") +
@@ -424,7 +426,7 @@ TEST(Trace, VerifyReportsARunWhoseProcessWasKilled) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(std::regex_match(
       outcome.output,
-      std::regex(std::string(kVerifyingGlibc) + kBuildLine +
+      std::regex(std::string(kVerifyingGlibc) + kBuildLine + kMachineLines +
                  "Error - run 1 of 2 ended without its result: its process was killed by signal "
                  "[0-9]+ \\([^)]+\\)\n")))
       << outcome.output;
@@ -486,9 +488,13 @@ TEST(Trace, RepeatedRunsPrintTheFirstTraceThenOneLinePerRunAndTheVerdict) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.errors, "");
   const std::string trace = readFile(golden("dense200.3.g3.trace"));
-  ASSERT_EQ(outcome.output.substr(0, trace.size()), trace);
+  std::smatch machine;
+  ASSERT_TRUE(std::regex_search(outcome.output, machine, std::regex("^" + kMachineLines)))
+      << outcome.output;
+  const std::string output = machine.suffix();
+  ASSERT_EQ(output.substr(0, trace.size()), trace);
   EXPECT_TRUE(std::regex_match(
-      outcome.output.substr(trace.size()),
+      output.substr(trace.size()),
       std::regex(
           "elapsed [^\n]+\n" + runLines(3) +
           "wall-clock seconds: median [0-9.]+, fastest [0-9.]+, slowest [0-9.]+; spread "

@@ -30,7 +30,7 @@ usage() {
 root=$(cd "$(dirname "$0")/../.." && pwd)
 golden=$root/tests/golden
 # The document that restates the shipped instance's lines.
-document=$root/README.md
+document=$root/docs/workload.md
 trace_program=$(realpath "$1")
 # The command that runs the Windows work, before its options; empty to leave those traces alone.
 windows_command=()
@@ -132,7 +132,7 @@ for trace in benchmarkinput.trace benchmarkinput.windows.trace; do
     fi
   done < <(grep -E '^(instance|population|initial|generations|audit|fingerprint) ' "$trace")
 done
-((stale == 0)) || echo "(update ${document#"$root"/}: Checking a build)"
+((stale == 0)) || echo "(update ${document#"$root"/}: The trace)"
 
 if git -C "$root" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
   echo
