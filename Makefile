@@ -46,7 +46,8 @@ help:
 	@echo "make cost-update    record the current instruction counts as the new baseline"
 	@echo "make cost-build     the Release programs that make cost runs (with pendrox-trace-msvcrt)"
 	@echo "make test-cost-guard  check that make cost catches one extra distance call per generation"
-	@echo "make golden         re-record the golden traces this project records (GOLDEN_PLATFORMS)"
+	@echo "make golden         re-record the golden traces this project records (GOLDEN_PLATFORMS;"
+	@echo "                   GOLDEN_WINDOWS=native records the Windows ones without Wine)"
 	@echo "make clean          remove every build folder"
 
 build:
