@@ -202,6 +202,33 @@ check_verify() {
   fi
 }
 
+# check_sums NAME PROGRAM_FILE: a record made by the published PROGRAM_FILE passes
+# tools/pendrox_records.py --sums PROGRAMS.SHA256SUMS, and one made by a changed copy of it (one
+# byte appended: another file, the same work) is marked P, not a published program.
+check_sums() {
+  local folder records changed
+  folder=$(new_folder "$(cat "$root/tests/golden/dense100.ttp")")
+  records=$folder/records
+  mkdir "$records"
+  changed=$folder/changed-pendrox-trace
+  cp "$2" "$changed" && printf '\n' >> "$changed"
+  (cd "$folder" && "$2" --generations 2 --record "$records/published.json" benchmarkinput.ttp &&
+    "$changed" --generations 2 --record "$records/changed.json" benchmarkinput.ttp) \
+    > "$folder/runs.out" 2>&1 || fail "$1: a record could not be made"
+  python3 "$root/tools/pendrox_records.py" --sums "$release_dir/PROGRAMS.SHA256SUMS" "$records" \
+    > "$folder/table" 2> "$folder/errors"
+  if ! grep -Eq '^ *[A-Z]*P[A-Z]* +changed\.json ' "$folder/table"; then
+    fail "$1: the changed copy's record is not marked P"
+    show_difference /dev/null "$folder/table"
+  elif grep -Eq '^ *[A-Z]*P[A-Z]* +published\.json ' "$folder/table" ||
+    ! grep -q 'published\.json' "$folder/table"; then
+    fail "$1: the published program's record is marked P or missing"
+    show_difference /dev/null "$folder/table"
+  else
+    pass "$1: the published program's record passes, a changed copy's is marked P"
+  fi
+}
+
 # check_in_empty_root NAME PROGRAM_FILE: PROGRAM_FILE runs in a root filesystem that holds only
 # itself and an instance (an 80-event clique: about 5 seconds), without any library, /etc, /dev
 # or /proc, and reports at least one second. The chroot needs root, or else a user namespace
@@ -256,6 +283,7 @@ if check_package "$linux_x86_64" pendrox pendrox-trace "sha256sum -c"; then
   PROGRAM=("$unpacked/pendrox-trace")
   check_trace "$linux_x86_64: pendrox-trace" easy150
   check_verify "$linux_x86_64: pendrox-trace --verify" "$unpacked"
+  check_sums "$linux_x86_64: pendrox_records.py --sums" "$unpacked/pendrox-trace"
   PROGRAM=("$unpacked/pendrox")
   check_full_run "$linux_x86_64: a full run on the shipped instance" "$unpacked" $'y\n\n' 0
   check_in_empty_root "$linux_x86_64: pendrox in an empty root filesystem, 80-event clique" \
