@@ -35,8 +35,8 @@ int chooseFullestSlotPlace(const LevelView& level, int chosen) {
 void rebuild(Timetable timetable, int* unplaced, int numUnplaced, int numRooms, bool** eventRoom,
              bool** eventConflict, const int* totalNumConflict, int numSlots) {
   rebuildWith({select_ev, chooseFullestSlotPlace},
-              {numRooms, eventRoom, eventConflict, totalNumConflict, numSlots}, timetable, unplaced,
-              numUnplaced);
+              {{numRooms, eventRoom, eventConflict}, totalNumConflict, numSlots}, timetable,
+              unplaced, numUnplaced);
 }
 
 void swap_vals(int& a, int& b) {
@@ -120,7 +120,7 @@ struct InsertedRun {
 // a plain copy of receiver.
 Timetable makeChild(ConstTimetable receiver, ConstTimetable donor, InsertedRun run,
                     double crossoverRate, int numEvents, const RebuildContext& context) {
-  const int numRooms = context.numRooms;
+  const int numRooms = context.constraints.numRooms;
   Timetable child = makeTimetable(numRooms);
   const double u = (std::rand() % 1024) / 1024.0;
   if (!(crossoverRate >= u)) {
@@ -137,8 +137,8 @@ Timetable makeChild(ConstTimetable receiver, ConstTimetable donor, InsertedRun r
   int count = 0;
   int* unplaced = emptySlotsWithDuplicates(child, run.insertAt, run.insertAt + runLength, numRooms,
                                            numEvents, count);
-  rebuild(child, unplaced, count, numRooms, context.eventRoom, context.eventConflict,
-          context.totalNumConflict, context.numSlots);
+  rebuild(child, unplaced, count, numRooms, context.constraints.eventRoom,
+          context.constraints.eventConflict, context.totalNumConflict, context.numSlots);
   cleanUpChild(child, numRooms);
   return child;
 }
@@ -156,7 +156,7 @@ void crossOver(Timetable* population, int firstParent, int secondParent, int num
   drawCrossingPoints(numSlotsOf(parent1), a1, a2);
   drawCrossingPoints(numSlotsOf(parent2), b1, b2);
 
-  const RebuildContext context = {numRooms, eventRoom, eventConflict, totalNumConflict, numSlots};
+  const RebuildContext context = {{numRooms, eventRoom, eventConflict}, totalNumConflict, numSlots};
   Timetable child1 = makeChild(parent1, parent2, {a1, b1, b2}, crossoverRate, numEvents, context);
   Timetable child2 = makeChild(parent2, parent1, {b1, a1, a2}, crossoverRate, numEvents, context);
 

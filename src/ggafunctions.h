@@ -46,6 +46,16 @@ int distanceToFeasibility(ConstTimetable timetable, int numRooms, int target);
 bool checkFeasibilty(ConstTimetable timetable, int numRooms, int numEvents, bool** eventConflict,
                      bool** eventRoom);
 
+// The hard constraints of an instance as every placement reads them: numRooms rooms, the rooms
+// that suit each event (eventRoom, events x rooms) and the events that may not share a slot
+// (eventConflict, events x events). Built once from the instance and passed on; the matrices stay
+// the instance's.
+struct Constraints {
+  int numRooms;
+  bool** eventRoom;
+  bool** eventConflict;
+};
+
 // The steps of the distance, shared with the scoring functions: the number of events in each
 // slot (a new array the caller releases with delete[]; what names it in the out-of-memory
 // message), and the sum over the excess least occupied non-empty slots, lower slots first among

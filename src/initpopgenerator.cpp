@@ -96,30 +96,24 @@ struct PlaceGrid {
 // that conflict with event; conflictsWith(j) tells whether row j conflicts with event.
 template <typename ConflictsWith>
 void closePlaceAndSlot(const PlaceGrid& grid, int event, int place, ConflictsWith conflictsWith) {
-  bool** possPlace = grid.possPlace;
-  int* numPossPlace = grid.numPossPlace;
-  const int numEvents = grid.numEvents;
-  const int numPlaces = grid.numPlaces;
-  const int numRooms = grid.numRooms;
-  const int slotsPerRoom = grid.slotsPerRoom;
-  for (int j = 0; j < numEvents; j++) {
-    if (possPlace[j][place]) {
-      possPlace[j][place] = false;
-      numPossPlace[j]--;
+  for (int j = 0; j < grid.numEvents; j++) {
+    if (grid.possPlace[j][place]) {
+      grid.possPlace[j][place] = false;
+      grid.numPossPlace[j]--;
     }
   }
-  for (int p = 0; p < numPlaces; p++) possPlace[event][p] = false;
-  const int slot = place % slotsPerRoom;
-  for (int room = 0; room < numRooms; room++) {
-    const int q = room * slotsPerRoom + slot;
-    for (int j = 0; j < numEvents; j++) {
-      if (conflictsWith(j) && possPlace[j][q]) {
-        possPlace[j][q] = false;
-        numPossPlace[j]--;
+  for (int p = 0; p < grid.numPlaces; p++) grid.possPlace[event][p] = false;
+  const int slot = place % grid.slotsPerRoom;
+  for (int room = 0; room < grid.numRooms; room++) {
+    const int q = room * grid.slotsPerRoom + slot;
+    for (int j = 0; j < grid.numEvents; j++) {
+      if (conflictsWith(j) && grid.possPlace[j][q]) {
+        grid.possPlace[j][q] = false;
+        grid.numPossPlace[j]--;
       }
     }
   }
-  numPossPlace[event] = -1;
+  grid.numPossPlace[event] = -1;
 }
 
 }  // namespace
@@ -257,31 +251,22 @@ const LevelNames kPassNames = {"possPlace in insertRemainingEvents",
                                "the event arrays in insertRemainingEvents",
                                "the leftover list in insertRemainingEvents"};
 
-// What the insertion passes into one timetable read.
-struct Insertion {
-  Timetable timetable;
-  int numRooms;
-  bool** eventRoom;
-  bool** eventConflict;
-};
-
 // One insertion pass over new slots firstNewSlot.. of the timetable, by the steps of a level.
 // Returns the events it could not place, in the order of remainingEvents, as a new array of
 // numLeft entries.
-int* runInsertionPass(const Insertion& insertion, const int* remainingEvents, int numRemaining,
-                      int firstNewSlot, int& numLeft) {
-  const int numRooms = insertion.numRooms;
-  bool** eventRoom = insertion.eventRoom;
-  bool** eventConflict = insertion.eventConflict;
-  const int numNewSlots = static_cast<int>(std::ceil(static_cast<double>(numRemaining) / numRooms));
-  const int passPlaces = numRooms * numNewSlots;
+int* runInsertionPass(Timetable timetable, const Constraints& constraints,
+                      const int* remainingEvents, int numRemaining, int firstNewSlot,
+                      int& numLeft) {
+  const int numNewSlots =
+      static_cast<int>(std::ceil(static_cast<double>(numRemaining) / constraints.numRooms));
+  const int passPlaces = constraints.numRooms * numNewSlots;
 
   // 1. Every place of the pass is free: an event may take it in any room that suits it.
   Level pass =
       openLevel(remainingEvents, numRemaining, passPlaces, kPassNames, [=](int i, bool* row) {
         int open = 0;
         for (int q = 0; q < passPlaces; q++) {
-          row[q] = eventRoom[remainingEvents[i]][q / numNewSlots];
+          row[q] = constraints.eventRoom[remainingEvents[i]][q / numNewSlots];
           if (row[q]) open++;
         }
         return open;
@@ -295,14 +280,15 @@ int* runInsertionPass(const Insertion& insertion, const int* remainingEvents, in
                                            numNewSlots, pass.slotOfEvent);
     pass.slotOfEvent[event] = place % numNewSlots;
     pass.roomOfEvent[event] = place / numNewSlots;
-    updateMatricies_subEvPl(pass.possPlace, pass.numPossPlace, passPlaces, numRooms, numNewSlots,
-                            numRemaining, eventConflict, event, place, remainingEvents);
+    updateMatricies_subEvPl(pass.possPlace, pass.numPossPlace, passPlaces, constraints.numRooms,
+                            numNewSlots, numRemaining, constraints.eventConflict, event, place,
+                            remainingEvents);
     numPlaced++;
   }
 
   // 3. The pass's slots are appended after the current ones.
   return finishLevel(pass, numPlaced,
-                     {insertion.timetable, numRooms, firstNewSlot + numNewSlots, firstNewSlot},
+                     {timetable, constraints.numRooms, firstNewSlot + numNewSlots, firstNewSlot},
                      numLeft);
 }
 
@@ -311,9 +297,9 @@ int* runInsertionPass(const Insertion& insertion, const int* remainingEvents, in
 void insertRemainingEvents(Timetable timetable, int* remainingEvents, int numRemaining,
                            int numRooms, bool** eventRoom, bool** eventConflict, int firstNewSlot) {
   // 4. Each pass starts its slots where the previous one ended.
+  const Constraints constraints = {numRooms, eventRoom, eventConflict};
   runLevels(remainingEvents, numRemaining, [&](const int* list, int count, int& numLeft) {
-    int* leftover = runInsertionPass({timetable, numRooms, eventRoom, eventConflict}, list, count,
-                                     firstNewSlot, numLeft);
+    int* leftover = runInsertionPass(timetable, constraints, list, count, firstNewSlot, numLeft);
     firstNewSlot = numSlotsOf(timetable);
     return leftover;
   });
@@ -321,59 +307,56 @@ void insertRemainingEvents(Timetable timetable, int* remainingEvents, int numRem
 
 namespace {
 
-// What the construction of a timetable reads.
+// What the construction of a timetable reads: the constraints, and the places open to each event
+// before anything is placed (eventPlace: numEvents rows of numPlaces places, numSlots a room).
 struct Construction {
+  Constraints constraints;
   int numEvents;
-  int numRooms;
   int numSlots;
   int numPlaces;
   bool** eventPlace;
-  bool** eventConflict;
-  bool** eventRoom;
 };
 
 // Builds one member; slotOfEvent and roomOfEvent are scratch arrays of numEvents entries.
 void buildTimetable(const Construction& construction, Timetable timetable, int* slotOfEvent,
                     int* roomOfEvent) {
-  const int numEvents = construction.numEvents;
-  const int numRooms = construction.numRooms;
-  const int numSlots = construction.numSlots;
-  const int numPlaces = construction.numPlaces;
-  bool** eventPlace = construction.eventPlace;
-  bool** eventConflict = construction.eventConflict;
-  for (int event = 0; event < numEvents; event++) {
+  for (int event = 0; event < construction.numEvents; event++) {
     slotOfEvent[event] = -1;
     roomOfEvent[event] = -1;
   }
-  bool** possPlace = copy_event_place(eventPlace, numEvents, numPlaces);
-  int* numPossPlace = make_num_poss_place(eventPlace, numEvents, numPlaces);
+  bool** possPlace =
+      copy_event_place(construction.eventPlace, construction.numEvents, construction.numPlaces);
+  int* numPossPlace =
+      make_num_poss_place(construction.eventPlace, construction.numEvents, construction.numPlaces);
 
   int numPlaced = 0;
-  while (evsCanStillBePlaced(numPossPlace, numEvents)) {
-    const int event = select_event_subEvPl(numPossPlace, numEvents);
-    const int place =
-        select_place_init(event, possPlace, numEvents, slotOfEvent, numPlaces, numSlots);
-    slotOfEvent[event] = place % numSlots;
-    roomOfEvent[event] = place / numSlots;
+  while (evsCanStillBePlaced(numPossPlace, construction.numEvents)) {
+    const int event = select_event_subEvPl(numPossPlace, construction.numEvents);
+    const int place = select_place_init(event, possPlace, construction.numEvents, slotOfEvent,
+                                        construction.numPlaces, construction.numSlots);
+    slotOfEvent[event] = place % construction.numSlots;
+    roomOfEvent[event] = place / construction.numSlots;
     numPlaced++;
-    updateMatricies(possPlace, numPossPlace, numPlaces, numRooms, numSlots, numEvents,
-                    eventConflict, event, place);
+    updateMatricies(possPlace, numPossPlace, construction.numPlaces,
+                    construction.constraints.numRooms, construction.numSlots,
+                    construction.numEvents, construction.constraints.eventConflict, event, place);
   }
-  for (int event = 0; event < numEvents; event++)
+  for (int event = 0; event < construction.numEvents; event++)
     if (slotOfEvent[event] != -1 && roomOfEvent[event] != -1)
       timetable[roomOfEvent[event]][slotOfEvent[event]] = event;
 
-  const int numLeftover = numEvents - numPlaced;
+  const int numLeftover = construction.numEvents - numPlaced;
   int* leftover = new (std::nothrow) int[numLeftover];
   if (leftover == nullptr) exitOutOfMemory("the leftover list in makeInitialPopulation");
   int next = 0;
-  for (int event = 0; event < numEvents; event++)
+  for (int event = 0; event < construction.numEvents; event++)
     if (numPossPlace[event] == 0) leftover[next++] = event;
 
-  freeFlagMatrix(possPlace, numEvents);
+  freeFlagMatrix(possPlace, construction.numEvents);
   delete[] numPossPlace;
-  insertRemainingEvents(timetable, leftover, numLeftover, numRooms, construction.eventRoom,
-                        eventConflict, numSlots);
+  insertRemainingEvents(timetable, leftover, numLeftover, construction.constraints.numRooms,
+                        construction.constraints.eventRoom, construction.constraints.eventConflict,
+                        construction.numSlots);
 }
 
 }  // namespace
@@ -392,8 +375,8 @@ Timetable* makeInitialPopulation(int populationSize, int numEvents, int numRooms
   if (slotOfEvent == nullptr || roomOfEvent == nullptr)
     exitOutOfMemory("slotOfEvent and roomOfEvent");
 
-  const Construction construction = {numEvents,  numRooms,      numSlots, numPlaces,
-                                     eventPlace, eventConflict, eventRoom};
+  const Construction construction = {
+      {numRooms, eventRoom, eventConflict}, numEvents, numSlots, numPlaces, eventPlace};
   for (int m = 0; m < populationSize; m++)
     buildTimetable(construction, population[m], slotOfEvent, roomOfEvent);
   for (int m = 0; m < populationSize; m++) cleanUpChild(population[m], numRooms);
@@ -474,18 +457,15 @@ const LevelNames kRebuildNames = {"possPlace in rebuild", "the event arrays in r
 [[gnu::noinline]] int* rebuildLevel(RebuildRules rules, const RebuildContext& context,
                                     Timetable timetable, const int* unplaced, int numUnplaced,
                                     int& numLeft) {
-  const int numRooms = context.numRooms;
-  bool** eventRoom = context.eventRoom;
-  bool** eventConflict = context.eventConflict;
   const int cols = numSlotsOf(timetable);
-  const int extraSlots =
-      bigger(context.numSlots - cols,
-             static_cast<int>(std::ceil(static_cast<double>(numUnplaced) / numRooms)));
+  const int extraSlots = bigger(
+      context.numSlots - cols,
+      static_cast<int>(std::ceil(static_cast<double>(numUnplaced) / context.constraints.numRooms)));
   const int newLength = cols + extraSlots;
   int numEmptyPlaces = 0;
   int numCandidates = 0;
-  int* candidatePlaces =
-      makeCandidatePlaces(timetable, numRooms, newLength, numEmptyPlaces, numCandidates);
+  int* candidatePlaces = makeCandidatePlaces(timetable, context.constraints.numRooms, newLength,
+                                             numEmptyPlaces, numCandidates);
 
   // 1. An empty cell is open when the room suits the event and its slot holds no conflict; a cell
   // of the new columns when the room suits the event.
@@ -493,12 +473,13 @@ const LevelNames kRebuildNames = {"possPlace in rebuild", "the event arrays in r
       openLevel(unplaced, numUnplaced, numCandidates, kRebuildNames, [=](int i, bool* row) {
         int open = 0;
         for (int k = 0; k < numEmptyPlaces; k++) {
-          row[k] = isFeasible(unplaced[i], candidatePlaces[k], timetable, numRooms, eventRoom,
-                              eventConflict, newLength);
+          row[k] = isFeasible(unplaced[i], candidatePlaces[k], timetable,
+                              context.constraints.numRooms, context.constraints.eventRoom,
+                              context.constraints.eventConflict, newLength);
           if (row[k]) open++;
         }
         for (int k = numEmptyPlaces; k < numCandidates; k++) {
-          row[k] = eventRoom[unplaced[i]][candidatePlaces[k] / newLength];
+          row[k] = context.constraints.eventRoom[unplaced[i]][candidatePlaces[k] / newLength];
           if (row[k]) open++;
         }
         return open;
@@ -515,12 +496,14 @@ const LevelNames kRebuildNames = {"possPlace in rebuild", "the event arrays in r
     level.slotOfEvent[chosen] = candidatePlaces[chosenCandidate] % newLength;
     level.roomOfEvent[chosen] = candidatePlaces[chosenCandidate] / newLength;
     update_subEvPl(level.possPlace, level.numPossPlace, numCandidates, newLength, numUnplaced,
-                   eventConflict, chosen, chosenCandidate, unplaced, candidatePlaces);
+                   context.constraints.eventConflict, chosen, chosenCandidate, unplaced,
+                   candidatePlaces);
     placedCount++;
   }
 
   // 3. Slots are numbered from column 0, new columns included.
-  int* leftover = finishLevel(level, placedCount, {timetable, numRooms, newLength, 0}, numLeft);
+  int* leftover = finishLevel(level, placedCount,
+                              {timetable, context.constraints.numRooms, newLength, 0}, numLeft);
   delete[] candidatePlaces;
   return leftover;
 }

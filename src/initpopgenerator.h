@@ -80,12 +80,10 @@ struct RebuildRules {
   EventChoice chooseEvent;
   PlaceChoice choosePlace;
 };
-// What the rebuild levels read: the rooms, suitability and conflicts, the conflict counts that
-// the event choice may consult (null for rules that do not), and the slot target.
+// What the rebuild levels read: the constraints, the conflict counts that the event choice may
+// consult (null for rules that do not), and the slot target.
 struct RebuildContext {
-  int numRooms;
-  bool** eventRoom;
-  bool** eventConflict;
+  Constraints constraints;
   const int* totalNumConflict;
   int numSlots;
 };

@@ -42,7 +42,7 @@ bool alreadyChosen(const int* groups, int numChosen, int slot) {
 void mutationRebuild(Timetable timetable, int* unplaced, int numUnplaced, int numRooms,
                      bool** eventRoom, bool** eventConflict, int numSlots) {
   rebuildWith({chooseAnyEvent, chooseAnyLeastContendedPlace},
-              {numRooms, eventRoom, eventConflict, nullptr, numSlots}, timetable, unplaced,
+              {{numRooms, eventRoom, eventConflict}, nullptr, numSlots}, timetable, unplaced,
               numUnplaced);
 }
 

@@ -599,8 +599,7 @@ TEST(Crossover, ChildrenAreValidAndEnterWithTheirScoreAndDistance) {
     std::vector<double> scores(size);
     std::vector<int> distances(size);
     auto scoreOf = [&](int m) {
-      return scoreByFf({4, numRooms, 45, instance.totalNumConflict, instance.eventSize, 2},
-                       population[m]);
+      return scoreByFf(scoringOf(instance, makeRunParameters()), population[m]);
     };
     for (int m = 0; m < size; m++) {
       scores[m] = scoreOf(m);

@@ -32,10 +32,7 @@ std::string stateViolation(const Evolution& evolution, const RunParameters& para
     ConstTimetable member = evolution.population[m];
     const std::string violation = timetableViolation(member, instance);
     if (!violation.empty()) return "member " + std::to_string(m) + ": " + violation;
-    const Scoring scoring = {parameters.ff,       numRooms,
-                             parameters.numSlots, instance.totalNumConflict,
-                             instance.eventSize,  parameters.costExponent};
-    if (evolution.scores[m] != scoreByFf(scoring, member))
+    if (evolution.scores[m] != scoreByFf(scoringOf(instance, parameters), member))
       return "score of member " + std::to_string(m);
     if (evolution.distances[m] != distanceToFeasibility(member, numRooms, parameters.numSlots))
       return "distance of member " + std::to_string(m);

@@ -346,9 +346,8 @@ TEST(RebuildLevel, RebuildOffersEmptyCellsThenNewColumnsRoomByRoom) {
     releaseInstance(instance);
   });
   recordedLevels.clear();
-  rebuildWith({firstEventWithAPlace, firstOpenPlace},
-              {2, instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45},
-              timetable, listOf({3}), 1);
+  rebuildWith({firstEventWithAPlace, firstOpenPlace}, rebuildContextOf(instance), timetable,
+              listOf({3}), 1);
   ASSERT_EQ(recordedLevels.size(), 1u);
   const Level& level = recordedLevels[0];
   std::vector<int> candidates = {1, 45, 47};
@@ -395,9 +394,8 @@ TEST(RebuildLevel, RebuildCarriesStrandedEventsToTheNextLevelInListOrder) {
     releaseInstance(instance);
   });
   recordedLevels.clear();
-  rebuildWith({firstEventWithAPlace, firstOpenPlace},
-              {2, instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45},
-              timetable, listOf({93, 92, 91, 90}), 4);
+  rebuildWith({firstEventWithAPlace, firstOpenPlace}, rebuildContextOf(instance), timetable,
+              listOf({93, 92, 91, 90}), 4);
   ASSERT_EQ(recordedLevels.size(), 3u);
   EXPECT_EQ(recordedLevels[0].unplaced, (std::vector<int>{93, 92, 91, 90}));
   EXPECT_EQ(recordedLevels[1].unplaced, (std::vector<int>{91, 90}));

@@ -4,8 +4,11 @@ check of a record against its own runs, the groups and the out-of-line rule, the
 page in headless Chromium.
 
 usage: pendrox_records_test.py          the table and the checks (standard library only)
-       pendrox_records_test.py page     the page: needs matplotlib and Chromium, else exits 77
-Set PENDROX_RECORDS_KEEP=FOLDER to keep the page test's sample records, page and screenshot.
+       pendrox_records_test.py page     the page: needs matplotlib and a Chromium that starts,
+                                        else exits 77 and says why
+The page's sample is every record in tests/data/records (made on the project's machine) and the
+made-up records built below, whose processors are named as examples. Set
+PENDROX_RECORDS_KEEP=FOLDER to keep the page test's sample records, page and screenshot.
 """
 import collections
 import contextlib
@@ -15,6 +18,7 @@ import io
 import json
 import math
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -27,19 +31,74 @@ SCRIPT = os.path.join(TOOLS, "pendrox_records.py")
 sys.path.insert(0, TOOLS)
 import pendrox_records  # noqa: E402  (the script under test, from tools/)
 
+FIELD_LIST = os.path.join(TOOLS, "record_fields.txt")
+
+
+def field_list():
+    """{dotted path: type} of every key of the record, as the list gives them."""
+    with open(FIELD_LIST, encoding="utf-8") as file:
+        lines = [line.split(None, 1) for line in file if line.strip() and line[0] != "#"]
+    return {path: " ".join(kind.split()) for path, kind in lines}
+
+
+FIELDS = field_list()
+
+
+def key_paths(value, path=""):
+    """The dotted paths of every key in a JSON value, runs[] standing for each run."""
+    paths = set()
+    if isinstance(value, dict):
+        for key, item in value.items():
+            inner = f"{path}.{key}" if path else key
+            paths |= {inner} | key_paths(item, inner)
+    elif isinstance(value, list):
+        for item in value:
+            if isinstance(item, dict):
+                paths |= key_paths(item, path + "[]")
+    return paths
+
+
+# The records measured on the project's machine (and any real record dropped there), which the
+# page shows beside the made-up ones below; their processor is the project machine's.
+RECORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "records")
 XEON = "Intel(R) Xeon(R) Processor"
-RYZEN = "AMD Ryzen 7 5800X 8-Core Processor"
-I7 = "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz"
+# Made-up records name processors that cannot be taken for real ones.
+RYZEN = "Example processor A (made-up record)"
+I7 = "Example processor B (made-up record)"
+ARM = "Example ARM processor C (made-up record)"
 MARKUP = '<b>Fast</b> <img src=x onerror=alert(1)> $\\alpha$ & <script>alert(2)</script> CPU'
 BUSY_REASON = "other programs took the processor (wall-clock time above CPU time in runs 1, 2, 3)"
 NOT_RELEASE = "not a release build (make release): its number does not count"
 
 
+PUBLISHED = "5d41402abc4b2a76b9719d911017c592" * 2
+REBUILT = "a" * 64
+MACHINE = {"power_source": "mains", "governors": ["performance"],
+           "scaling_driver": "acpi-cpufreq", "energy_preferences": None, "boost": True,
+           "power_plan": None, "power_saving": False, "busy_percent_before_runs": 2.5}
+
+
+def count_reasons(verified, release, emulator, machine, verdict):
+    """Why a record does not count, in pendrox-trace's words and order."""
+    reasons = [text for text, applies in (
+        ("not verified against the reference", not verified),
+        ("not a release build (make release)", not release),
+        (f"run under an emulator ({emulator})", emulator is not None),
+        ("on battery power", machine["power_source"] == "battery"),
+        ("a power-saving frequency policy (powersave/power)", machine["power_saving"]),
+        ("unsteady", verdict == "unsteady"), ("not judged (one run)", verdict == "not judged"))
+        if applies]
+    return reasons
+
+
 def make_record(walls, cpus=None, model=RYZEN, os_name="Linux", architecture="x86_64",
-                emulator=None, verified=True, release=True, reasons=(), **changes):
+                emulator=None, verified=True, release=True, reasons=(), earlier=False,
+                machine=None, steal=None, throttle=None, checksum=PUBLISHED, **changes):
     """A record as pendrox-trace writes it for runs of these wall-clock (and CPU) seconds, by the
-    whole-second clock; the reasons are given, the verdict follows from them. changes replace
-    top-level fields afterwards, as an edit would."""
+    whole-second clock; the reasons are given, the verdict and the counting follow from them
+    (earlier: as the earlier format wrote it, without the machine's state and the counting;
+    machine: the keys of machine_state that differ from MACHINE; steal and throttle: per run).
+    changes replace top-level fields afterwards, as an edit would."""
     cpus = list(cpus) if cpus is not None else [wall - 0.01 for wall in walls]
     factor = 13 if os_name == "Windows" else 12
     median = statistics.median(walls)
@@ -76,8 +135,24 @@ def make_record(walls, cpus=None, model=RYZEN, os_name="Linux", architecture="x8
                                  math.ceil(max(walls)) * factor],
         "verified": verified, "fingerprint": 31566 if os_name == "Windows" else 992274595,
     }
+    if not earlier:
+        later_format(record, dict(MACHINE, **(machine or {})), steal or [0.0] * len(walls),
+                     throttle or [0] * len(walls), checksum)
     record.update(changes)
     return record
+
+
+def later_format(record, machine, steal, throttle, checksum):
+    """The keys the earlier format lacked: the machine's state, per run its steal and throttle
+    events, the program's checksum and the counting."""
+    record["build"]["program_sha256"] = checksum
+    record["machine_state"] = machine
+    for run, seconds, events in zip(record["runs"], steal, throttle):
+        run.update(steal_seconds=seconds, throttle_events=events)
+    record["count_reasons"] = count_reasons(record["verified"], record["build"]["release_build"],
+                                            record["platform"]["emulator"], machine,
+                                            record["verdict"])
+    record["counts"] = not record["count_reasons"]
 
 
 def edited(record, **changes):
@@ -100,32 +175,20 @@ def steady(median, **fields):
 BUSY_RUNS = dict(walls=[69.12, 70.94, 82.95], cpus=[22.3, 22.5, 22.4], reasons=[BUSY_REASON])
 
 
+def read_records(folder, names=None):
+    """{file name: record} of the .json files in folder (or of these names)."""
+    names = names or sorted(name for name in os.listdir(folder) if name.endswith(".json"))
+    records = {}
+    for name in names:
+        with open(os.path.join(folder, name), encoding="utf-8") as file:
+            records[name] = json.load(file)
+    return records
+
+
 def readme_records():
-    """The four records measured on the project's machine (README, For organisers): their
-    wall-clock seconds as measured; CPU seconds as README gives them, else 0.01 s below."""
-    return {
-        "quiet.json": make_record(
-            [29.11, 24.75, 24.67, 26.72, 27.37], model=XEON,
-            reasons=["the processor's speed changed between runs (CPU seconds spread by 16.6%)",
-                     "the first run was slower than the others (warm-up: 29.11 s against a "
-                     "median of 25.74 s)"]),
-        "linux3.json": make_record(
-            [31.79, 26.58, 26.44], model=XEON,
-            reasons=["the processor's speed changed between runs (CPU seconds spread by 20.2%)",
-                     "the first run was slower than the others (warm-up: 31.79 s against a "
-                     "median of 26.51 s)"]),
-        "busy.json": make_record(
-            [40.84, 40.84, 40.64, 41.45, 39.55], cpus=[26.9, 27.0, 26.5, 27.4, 26.6], model=XEON,
-            reasons=["other programs took the processor (wall-clock time above CPU time in runs "
-                     "1, 2, 3, 4, 5)"]),
-        "windows3.json": make_record(
-            [25.80, 23.83, 22.91], model=XEON, os_name="Windows", emulator="Wine 8.0",
-            release=False,
-            reasons=["the processor's speed changed between runs (CPU seconds spread by 12.1%)",
-                     "the first run was slower than the others (warm-up: 25.80 s against a "
-                     "median of 23.37 s)", NOT_RELEASE,
-                     "run under an emulator (Wine 8.0): its number does not count"]),
-    }
+    """The four records measured on the project's machine, of the earlier format (see
+    tests/data/records/README.txt)."""
+    return read_records(RECORDS, ["quiet.json", "linux3.json", "busy.json", "windows3.json"])
 
 
 def hand_made_records():
@@ -134,20 +197,18 @@ def hand_made_records():
     number, a record rewritten whole, a wrong type and markup in a processor name."""
     busy = make_record(**BUSY_RUNS)
     return {
-        "ryzen-anna.json": make_record([20.61, 20.32, 20.45]),
-        "ryzen-ben.json": make_record([20.12, 20.25, 20.05]),
-        "ryzen-chen.json": make_record([20.83, 20.71, 20.95]),
-        "ryzen-dara.json": make_record([23.95, 23.71, 24.02]),
-        "ryzen-anna-windows.json": make_record([19.42, 19.20, 19.37], os_name="Windows"),
-        "i7-emil.json": make_record([24.31, 24.12, 24.46], model=I7),
-        "i7-fay.json": make_record([24.72, 24.55, 24.60], model=I7, verified=False),
-        "pi-gus.json": make_record([97.4, 96.8, 97.1], model="Cortex-A72",
+        "a-anna.json": make_record([20.61, 20.32, 20.45]),
+        "a-ben.json": make_record([20.12, 20.25, 20.05]),
+        "a-chen.json": make_record([20.83, 20.71, 20.95]),
+        "a-dara.json": make_record([23.95, 23.71, 24.02]),
+        "a-anna-windows.json": make_record([19.42, 19.20, 19.37], os_name="Windows"),
+        "b-emil.json": make_record([24.31, 24.12, 24.46], model=I7),
+        "b-fay.json": make_record([24.72, 24.55, 24.60], model=I7, verified=False),
+        "arm-gus.json": make_record([97.4, 96.8, 97.1], model=ARM,
                                    architecture="aarch64"),
-        "ryzen-anna-arm.json": make_record(
-            [151.2, 150.4, 150.9], model="AMD Ryzen 7 5800X 8-Core Processor",
-            architecture="aarch64", emulator="user-mode emulator (x86_64 processor)",
-            reasons=["run under an emulator (user-mode emulator (x86_64 processor)): its "
-                     "number does not count"]),
+        "a-anna-arm.json": make_record(
+            [151.2, 150.4, 150.9], model=RYZEN,
+            architecture="aarch64", emulator="user-mode emulator (x86_64 processor)"),
         "busy-number.json": edited(busy, pendrox_number=264),
         "rewritten.json": edited(busy, median_wall_seconds=22.0, fastest_wall_seconds=21.9,
                                  slowest_wall_seconds=22.1, spread_percent=0.9,
@@ -157,6 +218,13 @@ def hand_made_records():
         "null-median.json": edited(make_record([21.30, 21.12, 21.41], model=I7),
                                    median_wall_seconds=None),
         "markup.json": make_record([18.50, 18.42, 18.61], model=MARKUP),
+        "b-laptop.json": make_record([26.10, 25.90, 26.02], model=I7, machine={
+            "power_source": "battery", "governors": ["powersave"], "scaling_driver":
+            "intel_pstate", "energy_preferences": ["power"], "power_saving": True}),
+        "b-vm.json": make_record([27.42, 25.01, 25.09], cpus=[25.61, 25.0, 25.08], model=I7,
+                                 steal=[1.8, 0.0, 0.02], reasons=[
+            "the first run was slower than the others (warm-up: 27.42 s against a median of "
+            "25.05 s)", "a hypervisor took time (1.80 s of steal in run 1)"]),
         "notes.json": "{ not json",
     }
 
@@ -218,7 +286,7 @@ class RecordAgainstItsRuns(unittest.TestCase):
             ("a rewritten median", edited(busy, median_wall_seconds=22.0),
              ["median_wall_seconds"]),
             ("rewritten whole but for the runs", hand_made_records()["rewritten.json"],
-             ["expected_pendrox_number", "fastest_wall_seconds",
+             ["count_reasons", "counts", "expected_pendrox_number", "fastest_wall_seconds",
               "median_wall_seconds", "pendrox_number", "pendrox_number_range", "reasons",
               "slowest_wall_seconds", "spread_percent"]),
             ("a narrower range", edited(busy, pendrox_number_range=[840, 984]),
@@ -239,7 +307,11 @@ class RecordAgainstItsRuns(unittest.TestCase):
             ("fewer runs than requested, verified", edited(quiet, runs_requested=5),
              ["runs_requested"]),
             ("fewer runs than requested, unverified",
-             edited(quiet, runs_requested=5, verified=False), []),
+             steady(20.0, runs_requested=5, verified=False), []),
+            ("more runs than requested, verified", edited(quiet, runs_requested=2),
+             ["runs_requested"]),
+            ("more runs than requested, unverified",
+             steady(20.0, runs_requested=2, verified=False), ["runs_requested"]),
             ("verified on another instance", edited(quiet, instance="dense100.ttp"),
              ["instance"]),
             ("verified against the other reference", edited(quiet, reference="Microsoft C "
@@ -269,6 +341,7 @@ class RecordAgainstItsRuns(unittest.TestCase):
         busy = make_record(**BUSY_RUNS)
         quiet = steady(20.0)
         quiet5 = readme_records()["quiet.json"]
+        earlier = make_record([20.0, 19.8, 20.2], earlier=True)
         warm_up = make_record([22.0, 20.0, 20.1], cpus=[20.5, 19.99, 20.09], reasons=[
             "the first run was slower than the others (warm-up: 22.00 s against a median of "
             "20.05 s)"])
@@ -276,27 +349,35 @@ class RecordAgainstItsRuns(unittest.TestCase):
             "the wall-clock times spread by 7.3% (steady: at most 5%)"])
         cases = [
             ("a busy record made steady", edited(busy, reasons=[], verdict="steady"),
-             ["reasons"]),
+             ["count_reasons", "counts", "reasons"]),
             ("a warm-up dropped", edited(quiet5, reasons=quiet5["reasons"][:1]), ["reasons"]),
-            ("a steady verdict with reasons", edited(busy, verdict="steady"), ["verdict"]),
-            ("a steady record called unsteady", edited(quiet, verdict="unsteady"), ["verdict"]),
+            ("a steady verdict with reasons", edited(busy, verdict="steady"),
+             ["count_reasons", "counts", "verdict"]),
+            ("a steady record called unsteady", edited(quiet, verdict="unsteady"),
+             ["count_reasons", "counts", "verdict"]),
             ("a reason the runs do not show", edited(quiet, verdict="unsteady",
-                                                     reasons=[BUSY_REASON]), ["reasons"]),
+                                                     reasons=[BUSY_REASON]),
+             ["count_reasons", "counts", "reasons"]),
             ("one run judged steady", edited(make_record([20.3]), verdict="steady"),
              ["verdict"]),
             ("one run, not judged", make_record([20.3]), []),
             ("warm-up", warm_up, []),
-            ("warm-up dropped", edited(warm_up, verdict="steady", reasons=[]), ["reasons"]),
+            ("warm-up dropped", edited(warm_up, verdict="steady", reasons=[]),
+             ["count_reasons", "counts", "reasons"]),
             ("spread", spread, []),
-            ("spread dropped", edited(spread, verdict="steady", reasons=[]), ["reasons"]),
+            ("spread dropped", edited(spread, verdict="steady", reasons=[]),
+             ["count_reasons", "counts", "reasons"]),
             ("spread at exactly 5 %", make_record([20.0, 21.0, 20.0],
                                                   cpus=[20.0, 20.02, 20.0]), []),
-            ("a debug build without its reason", edited(quiet, build=dict(
-                quiet["build"], release_build=False)), ["reasons"]),
-            ("a debug build with it", make_record([20.0, 20.1, 20.2], release=False,
-                                                  reasons=[NOT_RELEASE]), []),
-            ("an emulator without its reason", edited(quiet, platform=dict(
-                quiet["platform"], emulator="Wine 8.0")), ["reasons"]),
+            ("earlier: a debug build without its reason", edited(earlier, build=dict(
+                earlier["build"], release_build=False)), ["reasons"]),
+            ("earlier: a debug build with it", make_record(
+                [20.0, 20.1, 20.2], release=False, reasons=[NOT_RELEASE], earlier=True), []),
+            ("earlier: an emulator without its reason", edited(earlier, platform=dict(
+                earlier["platform"], emulator="Wine 8.0")), ["reasons"]),
+            ("a debug build with the earlier reason", make_record(
+                [20.0, 20.1, 20.2], release=False, verdict="unsteady", reasons=[NOT_RELEASE]),
+             ["reasons"]),
         ]
         for description, document, fields in cases:
             with self.subTest(description):
@@ -331,8 +412,10 @@ class RecordAgainstItsRuns(unittest.TestCase):
         # is named (or the file left out, for the runs) and the table is still made.
         quiet = steady(20.0)
         values = [None, True, "20", [], [1, 2], {}, -1, 0, 10**400, 1e300, math.nan]
-        paths = [path.replace(".", "__") for path, _ in pendrox_records.FIELDS] + [
-            "runs__0__wall_seconds", "runs__1__cpu_seconds", "runs__2__numbers", "runs__0"]
+        paths = [path.replace(".", "__") for path in FIELDS if path not in ("program", "runs")
+                 and "[]" not in path] + [
+            "runs__0__wall_seconds", "runs__1__cpu_seconds", "runs__2__numbers", "runs__0",
+            "runs__1__process_id"]
         records = []
         for path in paths:
             for value in values:
@@ -344,10 +427,16 @@ class RecordAgainstItsRuns(unittest.TestCase):
                         continue
                     records.append(record)
         self.assertGreater(len(records), len(values) * len(pendrox_records.FIELDS) // 2)
-        groups = pendrox_records.compare_groups(records)
         with contextlib.redirect_stdout(io.StringIO()) as output:
-            pendrox_records.print_report(records, groups)
+            pendrox_records.print_report(pendrox_records.Report("records", records, []))
         self.assertIn("edited or inconsistent", output.getvalue())
+
+    def test_a_run_key_missing_or_of_a_wrong_type(self):
+        quiet = steady(20.0)
+        del quiet["runs"][1]["process_id"]
+        self.assertEqual(checked(edited(quiet, runs__2__process_id="4711")).problems, [
+            ("runs[2].process_id", "missing"),
+            ("runs[3].process_id", '"4711", not an integer')])
 
     def test_files_that_are_no_record(self):
         quiet = steady(20.0)
@@ -370,6 +459,119 @@ class RecordAgainstItsRuns(unittest.TestCase):
                 self.assertIn(why, str(raised.exception))
 
 
+STEAL_REASON = "a hypervisor took time (1.90 s of steal in run 1)"
+SPEED_REASON = "the processor's speed changed between runs (CPU seconds spread by 9.5%)"
+UNSTEADY_CPUS = dict(walls=[22.0, 20.0, 20.1], cpus=[21.99, 19.99, 20.09])
+WARM_UP_REASON = ("the first run was slower than the others (warm-up: 22.00 s against a median "
+                  "of 20.05 s)")
+
+
+class Counting(unittest.TestCase):
+    """Whether a record counts, apart from whether its runs agreed, and the machine's state."""
+
+    def test_verdict_and_counting(self):
+        # (description, record, fields in question, marks, the script's count reasons)
+        unsteady = dict(UNSTEADY_CPUS, reasons=[SPEED_REASON, WARM_UP_REASON])
+        cases = [
+            ("steady, counts", steady(20.0), [], "", []),
+            ("steady but on battery", steady(20.0, machine={"power_source": "battery"}), [],
+             "B", ["on battery power"]),
+            ("steady, powersave", steady(20.0, machine={"governors": ["powersave"],
+                                                        "power_saving": True}), [], "L",
+             ["a power-saving frequency policy or power plan"]),
+            ("steady under an emulator", steady(20.0, emulator="Wine 8.0"), [], "M",
+             ["run under an emulator (Wine 8.0)"]),
+            ("unsteady from steal", make_record(
+                **dict(unsteady, reasons=unsteady["reasons"] + [STEAL_REASON]),
+                steal=[1.9, 0.0, 0.0]), [], "S", ["unsteady"]),
+            ("steal named without steal", make_record(
+                **dict(unsteady, reasons=unsteady["reasons"] + [STEAL_REASON])), ["reasons"],
+             "ES", ["unsteady"]),
+            ("throttled, not said", make_record(**unsteady, throttle=[0, 3, 0]), ["reasons"],
+             "ES", ["unsteady"]),
+            ("throttled, said", make_record(**dict(unsteady, reasons=unsteady["reasons"] + [
+                "the processor was throttled for heat (3 events in run 2)"]),
+                throttle=[0, 3, 0]), [], "S", ["unsteady"]),
+            ("throttled but steady", steady(20.0, throttle=[0, 3, 0]), [], "", []),
+            ("busy before, not said", make_record(**unsteady, machine={
+                "busy_percent_before_runs": 35.0}), ["reasons"], "ES", ["unsteady"]),
+            ("busy before, said", make_record(**dict(unsteady, reasons=unsteady["reasons"] + [
+                "other programs were busy before the runs (35% of the processor)"]),
+                machine={"busy_percent_before_runs": 35.0}), [], "S", ["unsteady"]),
+            ("not judged", make_record([20.3]), [], "S", ["not judged (one run)"]),
+            ("earlier format, steady under Wine", make_record(
+                [20.0, 19.9, 20.1], emulator="Wine 8.0", earlier=True, reasons=[
+                    "run under an emulator (Wine 8.0): its number does not count"]), [], "FM",
+             ["run under an emulator (Wine 8.0)"]),
+            ("earlier format, steady", steady(20.0, earlier=True), [], "F", []),
+            ("battery dropped from the reasons", edited(
+                steady(20.0, machine={"power_source": "battery"}), count_reasons=[],
+                counts=True), ["count_reasons", "counts"], "EB", ["on battery power"]),
+            ("counts made true", edited(steady(20.0, verified=False), counts=True), ["counts"],
+             "EU", ["not verified against the reference"]),
+            ("a reason that the record does not show", edited(
+                steady(20.0), count_reasons=["on battery power"], counts=False),
+             ["count_reasons", "counts"], "E", []),
+            ("the counts missing", {k: v for k, v in steady(20.0).items() if k != "counts"},
+             ["counts"], "E", []),
+            ("the machine state missing", {k: v for k, v in steady(20.0).items()
+                                           if k != "machine_state"}, ["machine_state"], "E", []),
+        ]
+        for description, document, fields, marks, reasons in cases:
+            with self.subTest(description):
+                record = checked(document)
+                self.assertEqual(sorted(path for path, _ in record.problems), fields)
+                self.assertEqual(record.marks(), marks)
+                self.assertEqual([text for _, text in record.count_reasons], reasons)
+                self.assertEqual(record.counts(), not fields and not reasons)
+
+    def test_state_column(self):
+        cases = [
+            (steady(20.0), "-"),
+            (steady(20.0, earlier=True), "not recorded"),
+            (steady(20.0, machine={"power_source": "battery", "power_saving": True,
+                                   "busy_percent_before_runs": 35.2},
+                    steal=[0.25, 0.0, 0.17], throttle=[1, 0, 2]),
+             "battery, power saving, throttled 3, steal 0.42 s, busy 35% before"),
+            (steady(20.0, machine={"power_source": None, "power_saving": None,
+                                   "busy_percent_before_runs": None},
+                    steal=[None] * 3, throttle=[None] * 3), "-"),
+        ]
+        for document, text in cases:
+            with self.subTest(text):
+                self.assertEqual(pendrox_records.Row(checked(document)).state, text)
+
+    def test_sums(self):
+        with tempfile.TemporaryDirectory() as folder:
+            records = os.path.join(folder, "records")
+            os.makedirs(records)
+            write_folder(records, {
+                "published.json": steady(20.0), "rebuilt.json": steady(20.1, checksum=REBUILT),
+                "unknown.json": steady(20.2, checksum=None), "old.json": steady(20.0,
+                                                                                earlier=True)})
+            sums = os.path.join(folder, "PROGRAMS.SHA256SUMS")
+            with open(sums, "w", encoding="utf-8") as file:
+                file.write(f"{PUBLISHED.upper()}  pendrox-trace\n{'b' * 64} *pendrox.exe\n")
+            result = run_script("--sums", sums, records)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            marks = {}
+            for line in result.stdout.splitlines()[1:5]:
+                words = line.split()
+                name = next(word for word in words if word.endswith(".json"))
+                marks[name] = "" if words[0] == name else words[0]
+            self.assertEqual(marks, {"published.json": "", "rebuilt.json": "P",
+                                     "unknown.json": "P", "old.json": "FP"})
+            self.assertIn(f"  rebuilt.json: not a published program (its checksum is not in "
+                          f"{sums})\n", result.stdout)
+            self.assertNotIn("P ", run_script(records).stdout.split("marks:")[0])
+            with open(sums, "a", encoding="utf-8") as file:
+                file.write("not a checksum\n")
+            broken = run_script("--sums", sums, records)
+            self.assertEqual((broken.returncode, broken.stdout), (1, ""))
+            self.assertIn(f"cannot read the checksums '{sums}' (line 3 is not a checksum and a "
+                          "file name)", broken.stderr)
+
+
 class OutOfLine(unittest.TestCase):
     """The groups of the records that count, and the limit."""
 
@@ -390,12 +592,10 @@ class OutOfLine(unittest.TestCase):
             ("past the limit", [steady(20.0), steady(20.0), steady(22.03)], 2, True),
             ("unverified, far", same + [steady(30.0, verified=False)], 3, False),
             ("unsteady, far", same + [edited(make_record(**BUSY_RUNS), model=RYZEN)], 3, False),
-            ("emulated, far", same + [make_record(
-                [40.0, 40.1, 40.2], emulator="Wine 8.0",
-                reasons=["run under an emulator (Wine 8.0): its number does not count"])], 3,
+            ("emulated, far", same + [make_record([40.0, 40.1, 40.2], emulator="Wine 8.0")], 3,
              False),
             ("not a release build, far", same + [make_record(
-                [40.0, 40.1, 40.2], release=False, reasons=[NOT_RELEASE])], 3, False),
+                [40.0, 40.1, 40.2], release=False)], 3, False),
             ("edited, far", same + [edited(steady(30.0), pendrox_number=240)], 3, False),
             ("Windows beside Linux", same + [steady(30.0, os_name="Windows")], 3, False),
             ("ARM beside x86_64", same + [steady(30.0, architecture="aarch64")], 3, False),
@@ -421,7 +621,70 @@ class OutOfLine(unittest.TestCase):
         self.assertEqual(groups[0].number, 240)
         self.assertAlmostEqual(records[2].out_of_line, (24.0 - 20.4) / 20.4 * 100)
         self.assertIn("17.6% above its group's median of 20.40 s (number 288 against 240; "
-                      "limit 10%)", pendrox_records.out_of_line_text(records[2], groups[0]))
+                      "limit 10%)", pendrox_records.out_of_line_text(records[2]))
+
+
+class TheListOfKeys(unittest.TestCase):
+    """The record's keys come from tools/record_fields.txt, for the script and for this test."""
+
+    def test_the_sample_records_follow_the_list(self):
+        # The records of the earlier format hold every key but those added since.
+        later = ("build.program_sha256", "machine_state", "runs[].steal_seconds",
+                 "runs[].throttle_events", "counts", "count_reasons")
+        earlier = {path for path in FIELDS if not path.startswith(later)}
+        for name, document in {**readme_records(), **hand_made_records()}.items():
+            if isinstance(document, dict) and name not in ("null-median.json",):
+                with self.subTest(name):
+                    self.assertEqual(key_paths(document), earlier if "counts" not in document
+                                     else set(FIELDS))
+                    self.assertEqual(checked(document).type_problems, [])
+
+    def test_the_script_reads_the_list(self):
+        self.assertIsNone(pendrox_records.FIELD_LIST_PROBLEM)
+        self.assertEqual(pendrox_records.FIELD_KINDS, FIELDS)
+
+    def test_every_key_the_script_reads_is_named_as_read(self):
+        # The script reads a key by its path in one of these calls; each must be in KEYS_READ,
+        # which the script holds against the list when it starts.
+        with open(SCRIPT, encoding="utf-8") as file:
+            source = file.read()
+        read = set(re.findall(r'(?:value|values\[|check_\w+|kind_of|element_value\(\w+,)\(?'
+                              r'\s*"([a-z_.\[\]]+)"', source))
+        self.assertGreater(len(read), 15)
+        self.assertEqual(read - set(pendrox_records.KEYS_READ), set())
+
+    def script_with_list(self, folder, change):
+        tools = os.path.join(folder, "tools")
+        os.makedirs(tools)
+        shutil.copy(SCRIPT, tools)
+        with open(FIELD_LIST, encoding="utf-8") as file:
+            text = change(file.read())
+        if text is not None:
+            with open(os.path.join(tools, "record_fields.txt"), "w", encoding="utf-8") as file:
+                file.write(text)
+        write_folder(folder, {"a.json": steady(20.0)})
+        return subprocess.run([sys.executable, os.path.join(tools, "pendrox_records.py"),
+                               folder], capture_output=True, text=True, check=False)
+
+    def test_a_key_renamed_in_the_list_only_stops_the_script(self):
+        # (change of the list, what the message names)
+        cases = [
+            ("spread_percent renamed", lambda text: text.replace(
+                "\nspread_percent ", "\nspread_pct     "), "has no key spread_percent, "
+             "which this script reads"),
+            ("a run's key renamed", lambda text: text.replace(
+                "runs[].wall_seconds ", "runs[].wall_time    "), "has no key "
+             "runs[].wall_seconds"),
+            ("an unknown type", lambda text: text + "extra   a date\n",
+             f"(line {len(open(FIELD_LIST).readlines()) + 1}: extra   a date)"),
+            ("no list", lambda text: None, "cannot read the record's keys from"),
+        ]
+        for description, change, message in cases:
+            with self.subTest(description), tempfile.TemporaryDirectory() as folder:
+                result = self.script_with_list(folder, change)
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn(message, result.stderr)
 
 
 class RecordsTable(unittest.TestCase):
@@ -438,8 +701,9 @@ class RecordsTable(unittest.TestCase):
         result = run_script(self.folder.name)
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.splitlines()
-        self.assertEqual(lines[0].split(), ["file", "OS", "arch", "emulator", "processor", "runs",
-                                            "median", "s", "spread", "%", "number"])
+        self.assertEqual(lines[0].split(), ["file", "OS", "arch", "emulator", "processor",
+                                            "state", "runs", "median", "s", "spread", "%",
+                                            "number"])
         rows = {}
         order = []
         for line in lines[1:]:
@@ -449,21 +713,22 @@ class RecordsTable(unittest.TestCase):
             name = next(word for word in words if word.endswith(".json"))
             order.append(name)
             rows[name] = (words[0] if words[0] != name else "", words[-1])
-        self.assertEqual(len(rows), 17)
+        self.assertEqual(len(rows), 19)
         expected = {
-            "ryzen-anna.json": ("", "240"), "ryzen-ben.json": ("", "240"),
-            "ryzen-chen.json": ("", "252"), "ryzen-dara.json": ("O", "288"),
-            "ryzen-anna-windows.json": ("", "247"), "i7-emil.json": ("", "288"),
-            "i7-fay.json": ("U", "300"), "pi-gus.json": ("", "1164"),
-            "ryzen-anna-arm.json": ("SM", "1812"), "busy-number.json": ("ES", "852"),
+            "a-anna.json": ("", "240"), "a-ben.json": ("", "240"),
+            "a-chen.json": ("", "252"), "a-dara.json": ("O", "288"),
+            "a-anna-windows.json": ("", "247"), "b-emil.json": ("", "288"),
+            "b-fay.json": ("U", "300"), "arm-gus.json": ("", "1164"),
+            "a-anna-arm.json": ("M", "1812"), "busy-number.json": ("ES", "852"),
             "rewritten.json": ("E", "852"), "null-median.json": ("E", "252"),
-            "markup.json": ("", "228"), "quiet.json": ("S", "324"),
-            "linux3.json": ("S", "324"), "busy.json": ("S", "492"),
-            "windows3.json": ("SRM", "312"),
+            "markup.json": ("", "228"), "b-laptop.json": ("BL", "312"),
+            "b-vm.json": ("S", "300"), "quiet.json": ("FS", "324"),
+            "linux3.json": ("FS", "324"), "busy.json": ("FS", "492"),
+            "windows3.json": ("FSRM", "312"),
         }
         self.assertEqual(rows, expected)
-        self.assertEqual(order[:3], ["pi-gus.json", "ryzen-anna-arm.json", "markup.json"])
-        self.assertEqual(order[-2:], ["ryzen-anna-windows.json", "windows3.json"])
+        self.assertEqual(order[:3], ["arm-gus.json", "a-anna-arm.json", "markup.json"])
+        self.assertEqual(order[-2:], ["a-anna-windows.json", "windows3.json"])
         self.assertIn("notes.json: not a pendrox-trace record, left out", result.stderr)
         self.assertIn("null-median.json: median_wall_seconds: null, not a number of seconds "
                       "(read without it, marked E)", result.stderr)
@@ -476,12 +741,12 @@ class RecordsTable(unittest.TestCase):
                       output)
         self.assertIn("  rewritten.json: reasons: its runs show 'other programs took the "
                       "processor', which it does not say\n", output)
-        self.assertIn("  AMD Ryzen 7 5800X 8-Core Processor, Linux x86_64: 4 records, median "
+        self.assertIn(f"  {RYZEN}, Linux x86_64: 4 records, median "
                       "20.64 s, number 252\n", output)
-        self.assertIn("  Cortex-A72, Linux aarch64: 1 record, median 97.10 s, number 1164 (not "
+        self.assertIn(f"  {ARM}, Linux aarch64: 1 record, median 97.10 s, number 1164 (not "
                       "compared: 3 needed)\n", output)
         self.assertIn("out of line (more than 10% from the median of its group):\n"
-                      "  ryzen-dara.json: 23.95 s, 16.0% above its group's median of 20.64 s "
+                      "  a-dara.json: 23.95 s, 16.0% above its group's median of 20.64 s "
                       "(number 288 against 252; limit 10%)\n", output)
 
     def test_text_from_a_record_cannot_move_the_terminal(self):
@@ -490,10 +755,20 @@ class RecordsTable(unittest.TestCase):
         self.assertNotIn("\x1b", output)
         self.assertIn("Evil\N{REPLACEMENT CHARACTER}[2J CPU", output)
 
+    def test_a_record_with_a_byte_order_mark(self):
+        # Windows editors and PowerShell's Out-File write UTF-8 with a byte-order mark.
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "bom.json"), "wb") as file:
+                file.write(b"\xef\xbb\xbf" + json.dumps(steady(20.0)).encode())
+            result = run_script(folder)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        self.assertRegex(result.stdout, r"\n  +bom\.json  .* 240\n")
+
     def test_errors(self):
         usage = run_script()
         self.assertEqual(usage.returncode, 2)
-        self.assertIn("usage: pendrox_records.py [-h] [--html FILE] FOLDER", usage.stderr)
+        self.assertIn("usage: pendrox_records.py [-h] [--html FILE] [--sums FILE] FOLDER",
+                      usage.stderr)
         missing = run_script(os.path.join(self.folder.name, "missing"))
         self.assertEqual((missing.returncode, missing.stderr.strip()), (
             1, f"pendrox_records.py: no folder '{os.path.join(self.folder.name, 'missing')}'"))
@@ -505,6 +780,22 @@ class RecordsTable(unittest.TestCase):
                 self.assertIn(f"no records in '{empty}'", result.stderr)
                 self.assertFalse(os.path.exists(os.path.join(empty, "page.html")))
             self.assertEqual(run_script(empty).returncode, 1)
+
+    def test_page_test_skipped_when_chromium_cannot_start(self):
+        # A chromium on the path that ends as Debian's wrapper does without /proc/cpuinfo.
+        with tempfile.TemporaryDirectory() as bin_folder:
+            fake = os.path.join(bin_folder, "chromium")
+            with open(fake, "w", encoding="utf-8") as file:
+                file.write("#!/bin/sh\necho 'cat: /proc/cpuinfo: No such file or directory' >&2\n"
+                           "exit 1\n")
+            os.chmod(fake, 0o755)
+            result = subprocess.run(
+                [sys.executable, os.path.abspath(__file__), "page"], capture_output=True,
+                text=True, check=False, env=dict(os.environ, PATH=bin_folder + os.pathsep +
+                                                 os.environ.get("PATH", "")))
+        self.assertEqual(result.returncode, 77, result.stdout + result.stderr)
+        self.assertIn(f"Chromium to start ({fake} ended with status 1: cat: /proc/cpuinfo: No "
+                      "such file or directory)", result.stdout)
 
     def test_page_without_matplotlib(self):
         # The script run with matplotlib hidden from the import system.
@@ -518,6 +809,36 @@ class RecordsTable(unittest.TestCase):
                       "python3-matplotlib", result.stderr)
         self.assertEqual(result.stdout, "")
         self.assertFalse(os.path.exists(page))
+
+
+class PageText(unittest.TestCase):
+    """The page's text as the script writes it, without a picture and without a browser."""
+
+    def page(self, documents, left_out=()):
+        records = [checked(document, name) for name, document in documents.items()]
+        return pendrox_records.page(pendrox_records.Report("records", records, list(left_out)),
+                                    "")
+
+    def test_the_content_security_policy(self):
+        # The page's only defence against a record's text that escaping misses: no script runs
+        # and nothing is loaded. The browser obeys the policy only from the head, before any
+        # content.
+        page = self.page({"a.json": steady(20.0)})
+        head = page[:page.index("</head>")]
+        policy = ('<meta http-equiv="Content-Security-Policy" content="default-src \'none\'; '
+                  'style-src \'unsafe-inline\'">')
+        self.assertIn(policy, head)
+        self.assertLess(head.index(policy), head.index("<style>"))
+
+    def test_counts_in_the_summary(self):
+        cases = [
+            ("one record", {"a.json": steady(20.0)}, [], "1 record, 1 of which count; 0 files"),
+            ("two, one left out", {"a.json": steady(20.0), "b.json": steady(20.0, verified=False)},
+             [("c.json", "not JSON")], "2 records, 1 of which count; 1 file left out"),
+        ]
+        for description, documents, left_out, summary in cases:
+            with self.subTest(description):
+                self.assertIn(f"<p>{summary}", self.page(documents, left_out))
 
 
 def page_python():
@@ -540,6 +861,23 @@ def chromium(profile, *arguments):
          "--no-first-run", "--disable-background-networking", "--disable-component-update",
          "--disable-sync", f"--user-data-dir={profile}", *arguments],
         capture_output=True, text=True, check=False, stdin=subprocess.DEVNULL, timeout=180)
+
+
+def chromium_start_problem():
+    """Why headless Chromium cannot open a blank page here, or None. Debian's chromium wrapper,
+    for one, ends with status 1 where /proc is not mounted (in a chroot)."""
+    if not os.path.exists(CHROMIUM):
+        return "Chromium (apt-get install chromium)"
+    with tempfile.TemporaryDirectory() as profile:
+        try:
+            started = chromium(profile, "--dump-dom", "about:blank")
+        except (OSError, subprocess.TimeoutExpired) as error:
+            return f"Chromium to start ({CHROMIUM}: {error})"
+    if started.returncode == 0:
+        return None
+    said = [line for line in started.stderr.splitlines() if line.strip()]
+    return (f"Chromium to start ({CHROMIUM} ended with status {started.returncode}"
+            + (f": {said[-1].strip()}" if said else "") + ")")
 
 
 class Elements(html.parser.HTMLParser):
@@ -586,7 +924,7 @@ class ReportPage(unittest.TestCase):
         cls.names = []
         cls.doms = {}
         for variant in ("markup", "plain"):
-            documents = {**readme_records(), **hand_made_records(),
+            documents = {**read_records(RECORDS), **hand_made_records(),
                          MARKUP_NAME: make_record([19.52, 19.60, 19.41], model=I7)}
             if variant == "plain":
                 documents = {name.translate(PLAIN): (document if isinstance(document, str) else
@@ -658,16 +996,18 @@ def main():
     """The table's tests, or with 'page' the page's; a page test that cannot run exits 77, which
     CTest reports as skipped."""
     if sys.argv[1:] == ["page"]:
-        missing = [what for what, found in (
-            ("matplotlib (apt-get install python3-matplotlib)", page_python()),
-            ("Chromium (apt-get install chromium)", os.path.exists(CHROMIUM))) if not found]
+        missing = [what for what in (
+            None if page_python() else "matplotlib (apt-get install python3-matplotlib)",
+            chromium_start_problem()) if what]
         if missing:
             print("skipped: the page test needs " + " and ".join(missing))
             sys.exit(77)
         tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
     else:
+        cases = (RecordAgainstItsRuns, Counting, OutOfLine, TheListOfKeys, RecordsTable,
+                 PageText)
         tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
-                                   for case in (RecordAgainstItsRuns, OutOfLine, RecordsTable))
+                                   for case in cases)
     result = unittest.TextTestRunner(verbosity=2).run(tests)
     sys.exit(0 if result.wasSuccessful() else 1)
 

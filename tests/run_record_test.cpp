@@ -1,5 +1,5 @@
 // The record that pendrox-trace --record writes: its values from known figures, the emulator that
-// /proc/cpuinfo gives away, and README's description of it held against the code.
+// /proc/cpuinfo gives away, and the organisers' guide's description of it held against the code.
 #include "run_record.h"
 
 #include <gtest/gtest.h>
@@ -268,9 +268,12 @@ std::string oneLine(const std::string& text) {
   return line;
 }
 
-// The rows of README's table of the record's fields: the lines that start with "| `".
+// The organisers' guide, which describes the record and the verdict.
+constexpr const char* kOrganisersGuide = PENDROX_SOURCE_DIR "/docs/organisers.md";
+
+// The rows of the guide's table of the record's fields: the lines that start with "| `".
 std::vector<std::string> fieldTableRows() {
-  std::istringstream readme(readFile(PENDROX_SOURCE_DIR "/README.md"));
+  std::istringstream readme(readFile(kOrganisersGuide));
   std::vector<std::string> rows;
   bool inTable = false;
   for (std::string line; std::getline(readme, line);) {
@@ -294,30 +297,31 @@ std::vector<std::string> quotedNames(const std::string& text) {
 }
 
 #ifdef PENDROX_HAVE_JSON
-// Every key of the record names a row of README's table (its first cell), every key inside an
+// Every key of the record names a row of the guide's table (its first cell), every key inside an
 // object or a run appears in its row, and every field that the table names is in the record.
-TEST(RunRecord, ReadmesFieldTableNamesEveryKeyOfARecordAndNoOther) {
+TEST(RunRecord, TheGuidesFieldTableNamesEveryKeyOfARecordAndNoOther) {
   const json record = parsedRecord(recordOf(kRuns, 3, true, {true, ""}), machineWith(1, ""));
   const std::vector<std::string> rows = fieldTableRows();
-  ASSERT_FALSE(rows.empty()) << "README.md has no table after 'The record, one object'";
+  ASSERT_FALSE(rows.empty()) << kOrganisersGuide << " has no table after 'The record, one object'";
   std::set<std::string> documented;
   for (const std::string& row : rows) {
     const std::string firstCell = row.substr(1, row.find('|', 1) - 1);
     for (const std::string& key : quotedNames(firstCell)) {
       documented.insert(key);
-      EXPECT_TRUE(record.contains(key)) << "README documents `" << key << "`, which no record has";
+      EXPECT_TRUE(record.contains(key))
+          << "docs/organisers.md documents `" << key << "`, which no record has";
       if (!record.contains(key)) continue;
       json inner = record[key].is_array() && !record[key].empty() ? record[key][0] : record[key];
       if (!inner.is_object()) continue;
       if (inner.contains("numbers")) inner.update(inner["numbers"][0]);
       for (const auto& item : inner.items())
         EXPECT_NE(row.find("`" + item.key() + "`"), std::string::npos)
-            << "README's row of `" << key << "` does not name `" << item.key() << "`";
+            << "docs/organisers.md's row of `" << key << "` does not name `" << item.key() << "`";
     }
   }
   for (const auto& item : record.items())
     EXPECT_EQ(documented.count(item.key()), 1u)
-        << "README's table has no row for `" << item.key() << "`";
+        << "docs/organisers.md's table has no row for `" << item.key() << "`";
 }
 #endif
 
@@ -338,33 +342,39 @@ std::vector<std::string> everyReason() {
 }
 
 // The words of a reason before its figures: up to its first digit, '(', ':' or capital letter
-// (README writes N, X or NAME for a figure).
+// (the guide writes N, X or NAME for a figure).
 std::string reasonStem(const std::string& reason) {
   const size_t end = reason.find_first_of("0123456789(:ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   const std::string stem = reason.substr(0, end);
   return stem.substr(0, stem.find_last_not_of(' ') + 1);
 }
 
-// README lists every reason the code gives, as a quoted item, and no other; README.txt names
-// each of them.
+// The organisers' guide lists every reason the code gives, as a quoted item, and no other;
+// README.txt names each of them.
 TEST(RunRecord, TheDocumentationListsTheReasonsTheVerdictCanGive) {
   std::set<std::string> stems;
   for (const std::string& reason : everyReason()) stems.insert(reasonStem(reason));
   ASSERT_EQ(stems.size(), 6u) << "a case of everyReason no longer gives its reason";
-  const std::string readme = readFile(PENDROX_SOURCE_DIR "/README.md");
+  const std::string readme = readFile(kOrganisersGuide);
   const std::string readmeTxt = oneLine(readFile(PENDROX_SOURCE_DIR "/packaging/README.txt.in"));
-  // The reasons are the quoted items of the list under "The verdict:", up to "More options:".
-  std::istringstream lines(readme.substr(readme.find("\nThe verdict:\n")));
+  // The reasons are the quoted items of the list under the heading "The verdict", up to the next
+  // heading.
+  const std::string heading = "\n### The verdict\n";
+  const size_t verdict = readme.find(heading);
+  ASSERT_NE(verdict, std::string::npos) << kOrganisersGuide << " has no heading 'The verdict'";
+  std::istringstream lines(readme.substr(verdict + heading.size()));
   std::set<std::string> listed;
-  for (std::string line; std::getline(lines, line) && line != "More options:";)
+  for (std::string line; std::getline(lines, line) && line.rfind("#", 0) != 0;)
     if (line.rfind("  - `", 0) == 0) listed.insert(reasonStem(quotedNames(line)[0]));
   for (const std::string& stem : stems) {
-    EXPECT_EQ(listed.count(stem), 1u) << "README does not list the reason '" << stem << "'";
+    EXPECT_EQ(listed.count(stem), 1u)
+        << "docs/organisers.md does not list the reason '" << stem << "'";
     EXPECT_NE(readmeTxt.find(stem), std::string::npos)
         << "README.txt does not name the reason '" << stem << "'";
   }
   for (const std::string& stem : listed)
-    EXPECT_EQ(stems.count(stem), 1u) << "README lists '" << stem << "', which the code never gives";
+    EXPECT_EQ(stems.count(stem), 1u)
+        << "docs/organisers.md lists '" << stem << "', which the code never gives";
 }
 #endif
 

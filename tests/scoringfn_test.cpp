@@ -41,7 +41,8 @@ TEST(Scoring, CostFunctionsOnWorkedExamples) {
   const std::vector<int> unused(200, 0);
   for (const Case& c : cases) {
     Timetable timetable = timetableFromRows(c.rows);
-    EXPECT_DOUBLE_EQ(scoreByFf({c.ff, 2, 45, unused.data(), unused.data(), 2}, timetable), c.score)
+    EXPECT_DOUBLE_EQ(scoreByFf(scoringWith(c.ff, 2, unused.data(), unused.data()), timetable),
+                     c.score)
         << "case " << c.name;
     releaseTimetable(timetable, 2);
   }
@@ -54,7 +55,7 @@ TEST(Scoring, Cost5And6SumPoweredSlotTotalsOfTheirValues) {
   const int sizes[] = {3, 4, 5};
   EXPECT_DOUBLE_EQ(cost5(timetable, 2, conflicts, 2), (9 + 1) / 2.0);
   EXPECT_DOUBLE_EQ(cost6(timetable, 2, sizes, 2), (49 + 25) / 2.0);
-  EXPECT_DOUBLE_EQ(scoreByFf({7, 2, 45, conflicts, sizes, 2}, timetable), 37);
+  EXPECT_DOUBLE_EQ(scoreByFf(scoringWith(7, 2, conflicts, sizes), timetable), 37);
   EXPECT_DOUBLE_EQ(cost6(timetable, 2, sizes, 3), (343 + 125) / 2.0);
   releaseTimetable(timetable, 2);
 }

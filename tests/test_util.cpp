@@ -95,6 +95,35 @@ Timetable* populationFor(const Instance& instance, int populationSize, unsigned 
                                instance.eventRoom);
 }
 
+RebuildContext rebuildContextOf(const Instance& instance) {
+  RebuildContext context{};
+  context.constraints.numRooms = instance.numRooms;
+  context.constraints.eventRoom = instance.eventRoom;
+  context.constraints.eventConflict = instance.eventConflict;
+  context.totalNumConflict = instance.totalNumConflict;
+  context.numSlots = 45;
+  return context;
+}
+
+Scoring scoringOf(const Instance& instance, const RunParameters& parameters) {
+  Scoring scoring =
+      scoringWith(parameters.ff, instance.numRooms, instance.totalNumConflict, instance.eventSize);
+  scoring.numSlots = parameters.numSlots;
+  scoring.costExponent = parameters.costExponent;
+  return scoring;
+}
+
+Scoring scoringWith(int ff, int numRooms, const int* totalNumConflict, const int* eventSize) {
+  Scoring scoring{};
+  scoring.ff = ff;
+  scoring.numRooms = numRooms;
+  scoring.numSlots = 45;
+  scoring.totalNumConflict = totalNumConflict;
+  scoring.eventSize = eventSize;
+  scoring.costExponent = 2;
+  return scoring;
+}
+
 void releasePopulation(Timetable* population, int populationSize, int numRooms) {
   for (int member = 0; member < populationSize; member++)
     releaseTimetable(population[member], numRooms);

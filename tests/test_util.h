@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "application.h"
 #include "ggafunctions.h"
+#include "initpopgenerator.h"
 #include "readinputandmakematricies.h"
+#include "scoringfn.h"
 
 using Rows = std::vector<std::vector<int>>;
 
@@ -39,6 +42,15 @@ Instance ringInstance(int pairs);
 // populationSize valid timetables made by the initial construction after srand(seed).
 Timetable* populationFor(const Instance& instance, int populationSize, unsigned seed);
 void releasePopulation(Timetable* population, int populationSize, int numRooms);
+
+// What the operations read of an instance read with 45 slots per room: the rebuild's context
+// (its constraints, conflict counts and the slot target 45), and the run's scoring (the ff, slot
+// target and cost exponent of parameters, cost5 and cost6 reading the instance's values).
+RebuildContext rebuildContextOf(const Instance& instance);
+Scoring scoringOf(const Instance& instance, const RunParameters& parameters);
+// A scoring by ff over numRooms rooms without an instance, slot target 45 and exponent 2: cost5
+// reads totalNumConflict, cost6 eventSize.
+Scoring scoringWith(int ff, int numRooms, const int* totalNumConflict, const int* eventSize);
 
 // An instance of numRooms one-seat rooms whose events nobody attends; event e is suited only to
 // the rooms listed in roomsOfEvent[e] (a feature of its own selects them).

@@ -20,17 +20,17 @@ struct MachineState {
   std::string scalingDriver;                   // Linux: the cpufreq driver, empty when unknown
   std::vector<std::string> energyPreferences;  // Linux: energy_performance_preference values,
                                                // distinct, sorted; empty when unknown
-  int boost;                                   // 1 on, 0 off, -1 unknown
+  int boost = -1;                              // 1 on, 0 off, -1 unknown
   std::string powerPlan;                       // Windows: the active power plan's name
-  bool powerPlanSaving;                        // Windows: the active plan is Power saver
-  double busyPercentBeforeRuns;                // share of processor time not idle over about
+  bool powerPlanSaving = false;                // Windows: the active plan is Power saver
+  double busyPercentBeforeRuns = -1;           // share of processor time not idle over about
                                                // one second before the first run; -1 unknown
 };
 
 // Counters that grow while a run goes on, read before and after it.
 struct RunCounters {
-  long long throttleEvents;  // thermal throttle events of every CPU together; -1 unknown
-  long long stealTicks;      // the steal column of /proc/stat, in USER_HZ ticks; -1 unknown
+  long long throttleEvents = -1;  // thermal throttle events of every core and package; -1 unknown
+  long long stealTicks = -1;      // the steal column of /proc/stat, in USER_HZ ticks; -1 unknown
 };
 
 // The sources, one function each.
@@ -43,8 +43,9 @@ std::string readPowerPlan(bool& saving);
 long long readThrottleEvents(const std::string& root);
 long long readStealTicks(const std::string& root);
 
-// Processor time since boot, all CPUs together, in ticks: busy (every column but idle and iowait)
-// and total; false when unknown.
+// Processor time since boot, all CPUs together: busy (Linux: every column of /proc/stat's cpu line
+// but idle and iowait, and but guest and guest_nice, which user and nice hold already) and total;
+// in USER_HZ ticks on Linux, 100 ns units on Windows (GetSystemTimes); false when unknown.
 bool readProcessorTimes(const std::string& root, long long& busy, long long& total);
 // The share of processor time not idle between two readings, in percent; -1 when unknown.
 double busyPercentBetween(long long busyBefore, long long totalBefore, long long busyAfter,

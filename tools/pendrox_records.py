@@ -1,21 +1,34 @@
 #!/usr/bin/env python3
 """Reads the records that pendrox-trace --record wrote (one JSON file per contestant) in a folder,
-checks each against its own runs, compares the records of one machine, and prints one table;
-with --html it also writes a page with the table and a picture of the numbers.
+checks each against its own runs and its machine's state, works out whether its number counts,
+compares the records of one machine, and prints one table; with --html it also writes a page with
+the table and a picture of the numbers. With --sums FILE (the published programs' checksums, in
+sha256sum's format: a line "HEX  NAME" each) a record whose build.program_sha256 is not in FILE
+does not count. The record's keys and their types come from record_fields.txt beside this script.
 
 Marks in the first column; a row without marks counts:
-  E  edited or inconsistent: a stated figure disagrees with the record's runs, or a field has a
-     wrong type (listed below the table)
+  E  edited or inconsistent: a stated figure, reason or count disagrees with the record's runs
+     and state, or a key is missing or of a wrong type (listed below the table)
+  F  of the earlier format (no machine state, no counts): its counting worked out from what it
+     holds (verified, release build, emulator, the reasons from the times)
   O  out of line: more than 10 % from the median of its group (listed below)
   U  not verified against the reference
   S  not steady (unsteady, or a single run, which is not judged)
   R  not a release build
+  P  not a published program: its checksum is not in the --sums file
   M  made under an emulator (Wine, a user-mode emulator)
+  B  on battery power
+  L  a power-saving frequency policy or power plan
 
-A group is one processor model, OS and architecture; only records without E, U, S, R and M
-enter it, and a group is compared once it has three of them.
+The state column names what slows or unsteadies a number: battery, power saving, throttling for
+heat (events), a hypervisor's steal (seconds), other programs busy before the runs (above 10 %);
+"not recorded" in the earlier format. Below the table: the edited fields, why each record that
+does not count does not, the groups and the records out of line.
 
-usage: pendrox_records.py [--html FILE] FOLDER
+A group is one processor model, OS and architecture; only records without a mark but O enter it,
+and a group is compared once it has three of them.
+
+usage: pendrox_records.py [--html FILE] [--sums FILE] FOLDER
 """
 import argparse
 import html
@@ -53,35 +66,53 @@ CHANCE_TOLERANCE = 0.011
 OUT_OF_LINE_PERCENT = 10.0
 GROUP_MINIMUM = 3
 
-MARK_MEANINGS = ("E edited or inconsistent, O out of line, U not verified, S not steady, "
-                 "R not a release build, M made under an emulator")
+MARK_MEANINGS = ("E edited or inconsistent, F of the earlier format (no machine state), "
+                 "O out of line, U not verified, S not steady, R not a release build, "
+                 "P not a published program (--sums), M made under an emulator, B on battery, "
+                 "L a power-saving policy or plan")
 
 # The kinds of reasons pendrox-trace writes, by the start of their text.
 BUSY = "other programs took the processor"
 SPEED = "the processor's speed changed"
 WARM_UP = "the first run was slower"
 SPREAD = "the wall-clock times spread"
+THROTTLED = "the processor was throttled for heat"
+STEAL = "a hypervisor took time"
+BUSY_BEFORE = "other programs were busy before the runs"
+# Records of the earlier format also gave these two; now they are reasons why a record does not
+# count, not why its runs disagreed.
 NOT_RELEASE = "not a release build"
 EMULATED = "run under an emulator"
-REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD, NOT_RELEASE, EMULATED)
+REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD, THROTTLED, STEAL, BUSY_BEFORE, NOT_RELEASE,
+                EMULATED)
+TIME_REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD)
+# Other programs busy before the runs are a reason above this share of the processor.
+BUSY_BEFORE_PERCENT = 10.0
 
-# Every field of a record and its JSON type: a wrong type, or a missing field, marks the record
-# E and leaves that field unread. "runs" is read apart: without usable runs the file is left out.
-FIELDS = (
-    ("version", "string"), ("build", "object"), ("build.commit", "string"),
-    ("build.compiler", "string"), ("build.flags", "string"), ("build.build_type", "string"),
-    ("build.release_build", "boolean"), ("platform", "object"), ("platform.os", "string"),
-    ("platform.architecture", "string"), ("platform.emulator", "string or null"),
-    ("processor", "object"), ("processor.model", "string"),
-    ("processor.logical_processors", "integer"), ("processor.hypervisor", "boolean or null"),
-    ("date", "string"), ("instance", "string"), ("reference", "string or null"),
-    ("factor", "integer"), ("runs_requested", "integer"), ("median_wall_seconds", "seconds"),
-    ("fastest_wall_seconds", "seconds"), ("slowest_wall_seconds", "seconds"),
-    ("spread_percent", "number"), ("cpu_spread_percent", "number"), ("verdict", "string"),
-    ("reasons", "array of strings"), ("pendrox_number", "integer"),
-    ("expected_pendrox_number", "number"), ("pendrox_number_range", "array of two integers"),
-    ("verified", "boolean"), ("fingerprint", "integer or null"),
-)
+# Why a record's number does not count, by the start of their text, in the order pendrox-trace
+# gives them, and the mark of each; "not a published program" is this script's, with --sums.
+NOT_VERIFIED = "not verified"
+NOT_RELEASE_BUILD = "not a release build"
+NOT_PUBLISHED = "not a published program"
+ON_BATTERY = "on battery"
+POWER_SAVING = "a power-saving"
+UNSTEADY = "unsteady"
+NOT_JUDGED = "not judged"
+COUNT_MARKS = {NOT_VERIFIED: "U", NOT_RELEASE_BUILD: "R", NOT_PUBLISHED: "P", EMULATED: "M",
+               ON_BATTERY: "B", POWER_SAVING: "L", UNSTEADY: "S", NOT_JUDGED: "S"}
+COUNT_REASON_KINDS = (NOT_VERIFIED, NOT_RELEASE_BUILD, EMULATED, ON_BATTERY, POWER_SAVING,
+                      UNSTEADY, NOT_JUDGED, NOT_PUBLISHED)
+
+# The keys that records of the earlier format lack (with their keys inside): such a record has
+# neither "counts" nor "machine_state", and is read without them.
+LATER_KEYS = ("build.program_sha256", "machine_state", "runs[].steal_seconds",
+              "runs[].throttle_events", "counts", "count_reasons")
+
+
+def later_key(path):
+    return any(path == key or path.startswith(key + ".") for key in LATER_KEYS)
+
+
 MISSING = object()
 
 
@@ -129,17 +160,116 @@ def has_type(value, kind):
         return isinstance(value, dict)
     if kind == "array of strings":
         return isinstance(value, list) and all(isinstance(item, str) for item in value)
+    if kind == "array of objects":
+        return isinstance(value, list) and all(isinstance(item, dict) for item in value)
     if kind == "array of two integers":
         return (isinstance(value, list) and len(value) == 2 and
                 all(has_type(item, "integer") for item in value))
     raise ValueError(kind)
 
 
-def read_fields(document):
+# Every key of a record and its JSON type, from the list that the C++ writer's test and the
+# documentation's test read too (tools/record_fields.txt): a wrong type, or a missing key, marks
+# the record E and leaves that key unread. "runs" is read apart: without usable runs the file is
+# left out.
+FIELD_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record_fields.txt")
+
+# The keys this script reads by name. Each must be in FIELD_LIST, so that a key renamed in the
+# writer and in the list but not here stops the script with a message, rather than marking every
+# record E for lacking it.
+KEYS_READ = (
+    "program", "build.release_build", "platform.os", "platform.architecture",
+    "platform.emulator", "processor.model", "instance", "reference", "factor", "runs_requested",
+    "runs", "runs[].wall_seconds", "runs[].cpu_seconds", "runs[].numbers",
+    "runs[].numbers[].number", "runs[].numbers[].chance", "median_wall_seconds",
+    "fastest_wall_seconds", "slowest_wall_seconds", "spread_percent", "cpu_spread_percent",
+    "verdict", "reasons", "pendrox_number", "expected_pendrox_number", "pendrox_number_range",
+    "verified", "build.program_sha256", "machine_state.power_source",
+    "machine_state.power_saving", "machine_state.busy_percent_before_runs",
+    "runs[].steal_seconds", "runs[].throttle_events", "counts", "count_reasons",
+)
+KINDS = ("string", "integer", "number", "seconds", "boolean", "object", "array of strings",
+         "array of two integers", "array of objects")
+
+
+class UnknownKey(Exception):
+    """A key this script reads that the list of the record's keys does not hold."""
+
+
+def read_field_list(path):
+    """{dotted path: type} from the list of the record's keys: one line per key, its path, then
+    its type; a line that starts with # is a comment."""
+    kinds = {}
+    with open(path, encoding="utf-8") as file:
+        for number, line in enumerate(file, 1):
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            key, _, kind = line.strip().partition(" ")
+            kind = " ".join(kind.split())
+            if kind.removesuffix(" or null") not in KINDS or key in kinds:
+                raise ValueError(f"line {number}: {printable(line.strip())[:60]}")
+            kinds[key] = kind
+    return kinds
+
+
+def load_field_list():
+    """(kinds, None), or ({}, why the list cannot be used)."""
+    try:
+        kinds = read_field_list(FIELD_LIST)
+    except (OSError, ValueError) as error:
+        return {}, f"cannot read the record's keys from {FIELD_LIST} ({printable(error)})"
+    lacking = [key for key in KEYS_READ if key not in kinds]
+    if lacking:
+        return {}, (f"{FIELD_LIST} has no key {', '.join(lacking)}, which this script reads: "
+                    "a key renamed there must be renamed here too")
+    return kinds, None
+
+
+FIELD_KINDS, FIELD_LIST_PROBLEM = load_field_list()
+# The keys read and checked by read_fields: all but "program" and the runs, which are read
+# apart (a file without them is no record), and the keys inside a run, checked by run_problems.
+READ_APART = ("program", "runs")
+FIELDS = tuple((path, kind) for path, kind in FIELD_KINDS.items()
+               if path not in READ_APART and "[]" not in path)
+RUN_FIELDS = tuple((path, kind) for path, kind in FIELD_KINDS.items()
+                   if path.startswith("runs[].") and path.count(".") == 1)
+
+
+def kind_of(path):
+    if path not in FIELD_KINDS:
+        raise UnknownKey(path)
+    return FIELD_KINDS[path]
+
+
+def element_key(path):
+    """The key inside an array's elements: numbers of runs[].numbers."""
+    return path.rpartition(".")[2]
+
+
+def element_value(element, path):
+    """The value of an array element's key by the key's path (runs[].numbers), or MISSING."""
+    kind_of(path)
+    return element.get(element_key(path), MISSING)
+
+
+class Values(dict):
+    """The values of a record's keys by their dotted paths; a path not in the list is an
+    error of this script, not of the record."""
+
+    def __missing__(self, path):
+        raise UnknownKey(path)
+
+    @staticmethod
+    def unknown():
+        """Every key of the list unknown."""
+        return Values((path, MISSING) for path in FIELD_KINDS)
+
+
+def read_fields(document, earlier):
     """(values, problems): the value of every field of FIELDS by its dotted path, MISSING where
     it is absent or of a wrong type, and one problem text per such field. A field inside an
     object that is itself missing or wrong is not named again."""
-    values, problems = {}, []
+    values, problems = Values(), []
     for path, kind in FIELDS:
         parent, _, key = path.rpartition(".")
         container = values[parent] if parent else document
@@ -148,7 +278,8 @@ def read_fields(document):
             continue
         value = container.get(key, MISSING)
         if value is MISSING:
-            problems.append((path, "missing"))
+            if not (earlier and later_key(path)):
+                problems.append((path, "missing"))
         elif not has_type(value, kind):
             problems.append((path, f"{json_text(value)}, not {article(kind)}"))
             value = MISSING
@@ -172,12 +303,32 @@ def read_runs(runs):
     for index, run in enumerate(runs, 1):
         if not isinstance(run, dict):
             raise NotARecord(f"run {index}: {json_text(run)}, not an object")
-        for key in ("wall_seconds", "cpu_seconds"):
-            if not has_type(run.get(key), "seconds"):
-                raise NotARecord(f"run {index}: {key} {json_text(run.get(key, None))}, "
-                                 "not a number of seconds")
-        read.append((run["wall_seconds"], run["cpu_seconds"], run.get("numbers", MISSING)))
+        times = []
+        for path in ("runs[].wall_seconds", "runs[].cpu_seconds"):
+            value, kind = element_value(run, path), kind_of(path)
+            if not has_type(value, kind):
+                raise NotARecord(f"run {index}: {element_key(path)} "
+                                 f"{json_text(None if value is MISSING else value)}, "
+                                 f"not {article(kind)}")
+            times.append(value)
+        read.append((*times, element_value(run, "runs[].numbers")))
     return read
+
+
+def run_problems(runs, earlier):
+    """(path, problem) for each key of a run that is missing or of a wrong type, but for the
+    times and numbers, which the figures check."""
+    checked_apart = ("runs[].wall_seconds", "runs[].cpu_seconds", "runs[].numbers")
+    problems = []
+    for index, run in enumerate(runs, 1):
+        for path, kind in RUN_FIELDS:
+            value = element_value(run, path)
+            if path in checked_apart or (value is not MISSING and has_type(value, kind)) or (
+                    value is MISSING and earlier and later_key(path)):
+                continue
+            problems.append((f"runs[{index}].{element_key(path)}", "missing" if value is MISSING
+                             else f"{json_text(value)}, not {article(kind)}"))
+    return problems
 
 
 # The whole-second clock: pendrox reads time() at the start and at the end of a workload of w
@@ -258,9 +409,9 @@ def negation(answer):
     return {YES: NO, NO: YES, MAYBE: MAYBE}[answer]
 
 
-def expected_reasons(runs, figures, release, emulator):
-    """{reason kind: YES, NO or MAYBE}: whether pendrox-trace gives each reason for these runs,
-    by its own rules (see README, Repeated runs)."""
+def time_reasons(runs, figures):
+    """{reason kind: YES, NO or MAYBE}: whether pendrox-trace gives each reason from the times
+    for these runs, by its own rules (see docs/organisers.md, The verdict)."""
     busy = any_of(*(above(wall, cpu * BUSY_RATIO, SECONDS_TOLERANCE * (1 + BUSY_RATIO))
                     for wall, cpu, _ in runs))
     speed = above(figures.cpu_spread, STEADY_SPREAD_PERCENT,
@@ -276,10 +427,32 @@ def expected_reasons(runs, figures, release, emulator):
     spread = all_of(above(figures.spread, STEADY_SPREAD_PERCENT,
                           percent_tolerance(figures.median)),
                     negation(any_of(busy, speed, warm_up)))
-    expected = {BUSY: busy, SPEED: speed, WARM_UP: warm_up, SPREAD: spread}
-    if release is not MISSING:
+    return {BUSY: busy, SPEED: speed, WARM_UP: warm_up, SPREAD: spread}
+
+
+def state_reasons(unsteady, state):
+    """The reasons from the machine's state, which explain runs that disagreed: given only when
+    the times make the runs unsteady. How much steal pendrox-trace names is its own choice, so
+    steal is demanded of no record, only refused to runs without it."""
+    throttled = NO if not state.throttle_events else above(max(state.throttle_events), 0, 0)
+    steal = NO if not state.steal or max(state.steal) < 0.005 else MAYBE
+    busy = NO if state.busy_before is None else above(state.busy_before, BUSY_BEFORE_PERCENT,
+                                                      0.05)
+    return {kind: all_of(unsteady, answer) for kind, answer in
+            ((THROTTLED, throttled), (STEAL, steal), (BUSY_BEFORE, busy))}
+
+
+def expected_reasons(runs, figures, state, release, emulator):
+    """{reason kind: YES, NO or MAYBE} for a record: the reasons from the times; from the
+    machine's state (state None for a record of the earlier format, which had none); and, in the
+    earlier format only, not a release build and an emulator."""
+    expected = time_reasons(runs, figures)
+    unsteady = any_of(*expected.values())
+    expected.update(state_reasons(unsteady, state or RunState(Values.unknown(), [])))
+    expected[NOT_RELEASE] = expected[EMULATED] = NO
+    if state is None and release is not MISSING:
         expected[NOT_RELEASE] = NO if release else YES
-    if emulator is not MISSING:
+    if state is None and emulator is not MISSING:
         expected[EMULATED] = NO if emulator is None else YES
     return expected
 
@@ -288,32 +461,101 @@ def reason_kind(reason):
     return next((kind for kind in REASON_KINDS if reason.startswith(kind)), None)
 
 
-def reasons_problem(stated, expected):
-    """Why the stated reasons do not fit the runs, or None."""
-    kinds = {reason_kind(reason) for reason in stated}
+def count_reason_kind(reason):
+    return next((kind for kind in COUNT_REASON_KINDS if reason.startswith(kind)), None)
+
+
+def reasons_problem(stated, expected, kind_of_reason=reason_kind, shows="its runs show",
+                    does_not_show="its runs do not show"):
+    """Why the stated reasons do not fit the expected ones, or None."""
+    kinds = {kind_of_reason(reason) for reason in stated}
     lacking = [kind for kind, answer in expected.items() if answer == YES and kind not in kinds]
     extra = [kind for kind, answer in expected.items() if answer == NO and kind in kinds]
     parts = []
     if lacking:
-        parts.append("its runs show '" + "', '".join(lacking) + "', which it does not say")
+        parts.append(f"{shows} '" + "', '".join(lacking) + "', which it does not say")
     if extra:
-        parts.append("it says '" + "', '".join(extra) + "', which its runs do not show")
+        parts.append("it says '" + "', '".join(extra) + f"', which {does_not_show}")
     return "; ".join(parts) or None
+
+
+def known_values(runs, path):
+    """The values of a key of the runs that hold one of its type (not null, missing or wrong)."""
+    values = (element_value(run, path) for run in runs if isinstance(run, dict))
+    return [value for value in values if value is not MISSING and value is not None and
+            has_type(value, kind_of(path))]
+
+
+class RunState:
+    """The machine's state as a record of the later format gives it; unknown values left out."""
+
+    def __init__(self, values, runs):
+        def given(path):
+            return None if values[path] is MISSING else values[path]
+
+        self.steal = known_values(runs, "runs[].steal_seconds")
+        self.throttle_events = known_values(runs, "runs[].throttle_events")
+        self.busy_before = given("machine_state.busy_percent_before_runs")
+        self.battery = given("machine_state.power_source") == "battery"
+        self.power_saving = given("machine_state.power_saving") is True
+
+    def text(self):
+        """The conditions that slow or unsteady the number, short, or "-"."""
+        parts = ["battery"] if self.battery else []
+        parts += ["power saving"] if self.power_saving else []
+        if sum(self.throttle_events) > 0:
+            parts.append(f"throttled {sum(self.throttle_events)}")
+        if sum(self.steal) >= 0.005:
+            parts.append(f"steal {sum(self.steal):.2f} s")
+        if self.busy_before is not None and self.busy_before > BUSY_BEFORE_PERCENT:
+            parts.append(f"busy {self.busy_before:.0f}% before")
+        return ", ".join(parts) or "-"
+
+
+class Sums:
+    """The checksums of the published programs, from a file in sha256sum's format."""
+
+    def __init__(self, path):
+        self.path = path
+        self.checksums = set()
+        with open(path, encoding="utf-8-sig") as file:
+            for number, line in enumerate(file, 1):
+                checksum, _, name = line.rstrip("\r\n").partition(" ")
+                if not line.strip():
+                    continue
+                if len(checksum) != 64 or not name.strip(" *") or any(
+                        c not in "0123456789abcdefABCDEF" for c in checksum):
+                    raise ValueError(f"line {number} is not a checksum and a file name")
+                self.checksums.add(checksum.lower())
 
 
 class Record:
     """One record as read and checked: the figures its runs give, its marks and, for E, the
     fields in question."""
 
-    def __init__(self, name, document):
+    def __init__(self, name, document, sums=None):
         if not isinstance(document, dict):
             raise NotARecord("not a JSON object")
         if document.get("program") != "pendrox-trace":
             raise NotARecord('no "program": "pendrox-trace"')
         self.name = name
         self.runs = read_runs(document.get("runs"))
-        self.values, self.type_problems = read_fields(document)
+        self.earlier = "counts" not in document and "machine_state" not in document
+        self.values, self.type_problems = read_fields(document, self.earlier)
+        self.type_problems += run_problems(document["runs"], self.earlier)
         self.problems = list(self.type_problems)
+        self.read_identity()
+        self.state = None if self.earlier else RunState(self.values, document["runs"])
+        self.figures = Figures(self.runs, self.factor_of_platform())
+        self.check_figures()
+        self.check_reasons()
+        self.check_identity()
+        self.count_reasons = self.work_out_counting(sums)
+        self.check_counting()
+        self.out_of_line = None
+        self.group = None
+
+    def read_identity(self):
         value = self.value
         self.os = value("platform.os", "unknown")
         self.architecture = value("platform.architecture", "unknown")
@@ -324,11 +566,7 @@ class Record:
         self.verdict = value("verdict", "?")
         self.verified = value("verified", False)
         self.release = value("build.release_build", False)
-        self.figures = Figures(self.runs, self.factor_of_platform())
-        self.check_figures()
-        self.check_reasons()
-        self.check_identity()
-        self.out_of_line = None
+        self.checksum = value("build.program_sha256", None)
 
     def value(self, path, default):
         value = self.values[path]
@@ -395,7 +633,7 @@ class Record:
         values = self.values
         if values["reasons"] is not MISSING:
             problem = reasons_problem(self.reasons, expected_reasons(
-                self.runs, self.figures, values["build.release_build"],
+                self.runs, self.figures, self.state, values["build.release_build"],
                 values["platform.emulator"]))
             if problem:
                 self.problems.append(("reasons", problem))
@@ -426,21 +664,65 @@ class Record:
             self.problems.append(("reference", f"{json_text(reference)}, but a verified "
                                   f"{self.os} record is checked against {REFERENCE[self.os]}"))
 
+    def steadiness(self):
+        """The verdict on the runs alone: in the earlier format the reasons of a release build
+        and an emulator made a verdict unsteady too; here only those from the times do."""
+        if len(self.runs) == 1:
+            return "not judged"
+        if self.earlier:
+            kinds = {reason_kind(reason) for reason in self.reasons}
+            return "unsteady" if kinds & set(TIME_REASON_KINDS) else "steady"
+        return "steady" if self.verdict == "steady" else "unsteady"
+
+    def work_out_counting(self, sums):
+        """[(kind, text)]: why the record's number does not count, from what the record holds,
+        by pendrox-trace's rules; with sums, also a program not among the published ones."""
+        steadiness = self.steadiness()
+        state = self.state or RunState(Values.unknown(), [])
+        reasons = [
+            (NOT_VERIFIED, "not verified against the reference", not self.verified),
+            (NOT_RELEASE_BUILD, "not a release build (make release)", not self.release),
+            (EMULATED, f"run under an emulator ({self.emulator})", self.emulator is not None),
+            (ON_BATTERY, "on battery power", state.battery),
+            (POWER_SAVING, "a power-saving frequency policy or power plan", state.power_saving),
+            (UNSTEADY, "unsteady", steadiness == "unsteady"),
+            (NOT_JUDGED, "not judged (one run)", steadiness == "not judged"),
+            (NOT_PUBLISHED, f"not a published program (its checksum is not in "
+             f"{sums.path if sums else ''})", sums and self.checksum not in sums.checksums),
+        ]
+        return [(kind, printable(text)) for kind, text, applies in reasons if applies]
+
+    def check_counting(self):
+        """A later record's counts and count reasons against those its record gives; left to
+        the type checks where a key they follow from is missing or wrong."""
+        given = ("verified", "build.release_build", "platform.emulator", "verdict",
+                 "machine_state.power_source", "machine_state.power_saving")
+        if self.earlier or any(self.values[path] is MISSING for path in given):
+            return
+        expected = [kind for kind, _ in self.count_reasons if kind != NOT_PUBLISHED]
+        stated_reasons, stated_counts = self.values["count_reasons"], self.values["counts"]
+        if stated_reasons is not MISSING:
+            problem = reasons_problem(stated_reasons, {
+                kind: YES if kind in expected else NO for kind in COUNT_REASON_KINDS},
+                count_reason_kind, "its record shows", "its record does not show")
+            if problem:
+                self.problems.append(("count_reasons", problem))
+        if stated_counts is not MISSING and stated_counts != (not expected):
+            self.problems.append(("counts", f"{json_text(stated_counts)}, its record makes it "
+                                  f"{json_text(not expected)}"))
+
     def marks(self):
         marks = "E" if self.problems else ""
+        marks += "F" if self.earlier else ""
         marks += "O" if self.out_of_line is not None else ""
-        marks += "" if self.verified else "U"
-        marks += "" if self.verdict == "steady" else "S"
-        marks += "" if self.release else "R"
-        marks += "" if self.emulator is None else "M"
-        return marks
+        counting = {COUNT_MARKS[kind] for kind, _ in self.count_reasons}
+        return marks + "".join(mark for mark in "USRPMBL" if mark in counting)
 
     def counts(self):
-        """Whether the record enters its group: consistent, verified, steady, release, native."""
-        return not self.problems and self.verified and self.verdict == "steady" and (
-            self.release and self.emulator is None)
+        """Whether the record enters its group: consistent, and no reason against it."""
+        return not self.problems and not self.count_reasons
 
-    def group(self):
+    def group_key(self):
         return (self.model, self.os, self.architecture)
 
 
@@ -448,11 +730,12 @@ def run_numbers_problem(stated, expected):
     """Why a run's stated numbers are not the ones its wall-clock time gives, or None."""
     if stated is MISSING:
         return "missing"
-    if not isinstance(stated, list) or not all(
-            isinstance(item, dict) and has_type(item.get("number"), "integer") and
-            is_number(item.get("chance")) for item in stated):
+    number, chance = "runs[].numbers[].number", "runs[].numbers[].chance"
+    if not has_type(stated, kind_of("runs[].numbers")) or not all(
+            has_type(element_value(item, number), kind_of(number)) and
+            has_type(element_value(item, chance), kind_of(chance)) for item in stated):
         return f"{json_text(stated)}, not an array of numbers with their chances"
-    chances = {item["number"]: item["chance"] for item in stated}
+    chances = {element_value(item, number): element_value(item, chance) for item in stated}
     if len(chances) != len(stated) or any(
             abs(chances.get(number, 0) - expected.get(number, 0)) > CHANCE_TOLERANCE
             for number in set(chances) | set(expected)):
@@ -461,7 +744,7 @@ def run_numbers_problem(stated, expected):
     return None
 
 
-def load_records(folder):
+def load_records(folder, sums=None):
     """(records, left out): a Record for every .json file in folder, in name order, and
     (file name, why) for each file that is no record. Every problem is also named on standard
     error, one line each."""
@@ -472,7 +755,7 @@ def load_records(folder):
         try:
             with open(os.path.join(folder, name), encoding="utf-8-sig") as file:
                 document = json.load(file)
-            record = Record(name, document)
+            record = Record(name, document, sums)
         except (OSError, ValueError, RecursionError, NotARecord) as error:
             why = printable(error)
             print(f"{printable(name)}: not a pendrox-trace record, left out ({why})",
@@ -496,6 +779,8 @@ class Group:
         self.median = statistics.median(r.figures.median for r in records)
         self.factor = records[0].figures.factor
         self.number = number_of_median(self.median, self.factor)
+        for record in records:
+            record.group = self
 
     def title(self):
         model, os_name, architecture = self.key
@@ -503,13 +788,14 @@ class Group:
 
 
 def compare_groups(records):
-    """The groups of the records that count, in order of their median; marks a record of a
-    group with GROUP_MINIMUM records or more whose median lies further than OUT_OF_LINE_PERCENT
-    from the group's median: record.out_of_line is then its distance in percent (signed)."""
+    """The groups of the records that count, in order of their median; a record's group is then
+    record.group. Marks a record of a group with GROUP_MINIMUM records or more whose median lies
+    further than OUT_OF_LINE_PERCENT from the group's median: record.out_of_line is then its
+    distance in percent (signed)."""
     members = {}
     for record in records:
         if record.counts():
-            members.setdefault(record.group(), []).append(record)
+            members.setdefault(record.group_key(), []).append(record)
     groups = sorted((Group(key, group) for key, group in members.items()),
                     key=lambda group: (group.median, group.key))
     for group in groups:
@@ -527,31 +813,12 @@ def ordered(records):
     return sorted(records, key=lambda r: (r.os, r.architecture, r.figures.number, r.name))
 
 
-def cell(text, width=40):
-    text = printable(text)
-    return text if len(text) <= width else text[:width - 3] + "..."
+def plural(count, word):
+    return f"{count} {word}{'' if count == 1 else 's'}"
 
 
-def table_rows(records):
-    rows = [("", "file", "OS", "arch", "emulator", "processor", "runs", "median s", "spread %",
-             "number")]
-    for record in ordered(records):
-        figures = record.figures
-        rows.append((record.marks(), cell(record.name), cell(record.os, 12),
-                     cell(record.architecture, 12), cell(record.emulator or "-", 16),
-                     cell(record.model, 34), str(len(record.runs)), f"{figures.median:.2f}",
-                     f"{figures.spread:.1f}", str(figures.number)))
-    return rows
-
-
-def print_table(rows):
-    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
-    for row in rows:
-        print("  ".join(text.ljust(width) for text, width in zip(row, widths)).rstrip())
-
-
-def out_of_line_text(record, group):
-    distance = record.out_of_line
+def out_of_line_text(record):
+    distance, group = record.out_of_line, record.group
     return (f"{record.figures.median:.2f} s, {abs(distance):.1f}% "
             f"{'above' if distance > 0 else 'below'} its group's median of {group.median:.2f} s "
             f"(number {record.figures.number} against {group.number}; "
@@ -559,41 +826,105 @@ def out_of_line_text(record, group):
 
 
 def group_text(group):
-    count = len(group.records)
-    text = f"{count} record{'s' if count != 1 else ''}, median {group.median:.2f} s, " \
+    text = f"{plural(len(group.records), 'record')}, median {group.median:.2f} s, " \
            f"number {group.number}"
     if not group.compared:
         text += f" (not compared: {GROUP_MINIMUM} needed)"
     return text
 
 
-def print_report(records, groups):
-    print_table(table_rows(records))
+class Row:
+    """One record's row of the table, its texts as the record gives them (neither cut nor
+    escaped: each rendering does that its own way)."""
+
+    def __init__(self, record):
+        figures = record.figures
+        self.marks = record.marks()
+        self.name, self.model = record.name, record.model
+        self.os, self.architecture, self.emulator = record.os, record.architecture, record.emulator
+        self.runs = str(len(record.runs))
+        self.median, self.spread = f"{figures.median:.2f}", f"{figures.spread:.1f}"
+        self.number = str(figures.number)
+        self.range = f"{figures.range[0]} to {figures.range[1]}"
+        self.verdict = record.verdict + (": " + "; ".join(record.reasons) if record.reasons else "")
+        if record.instance != VERIFIED_INSTANCE:
+            self.verdict += f" (instance {record.instance or 'unknown'})"
+        self.state = "not recorded" if record.state is None else record.state.text()
+        self.counting = "; ".join(text for _, text in record.count_reasons)
+        self.kind = ("flagged" if record.problems or record.out_of_line is not None else
+                     "counts" if record.counts() else "marked")
+
+
+class Report:
+    """What the table and the page say about a folder of records, built once: the rows, the
+    edited fields, the records out of line, the groups and the files left out."""
+
+    def __init__(self, folder, records, left_out):
+        self.folder = folder
+        self.groups = compare_groups(records)
+        self.records = ordered(records)
+        self.rows = [Row(record) for record in self.records]
+        self.edited = [(record.name, path, problem) for record in self.records
+                       for path, problem in record.problems]
+        self.out_of_line = [(record.name, out_of_line_text(record)) for record in self.records
+                            if record.out_of_line is not None]
+        self.group_lines = [(group.title(), group_text(group)) for group in self.groups]
+        self.not_counting = [(row.name, row.counting) for row in self.rows if row.counting]
+        self.left_out = left_out
+        self.counting = sum(record.counts() for record in records)
+
+
+# The text: the table on standard output, the lists below it.
+
+
+def cell(text, width=40):
+    text = printable(text)
+    return text if len(text) <= width else text[:width - 3] + "..."
+
+
+def text_table(rows):
+    """The table's lines, its columns padded to their widest cell."""
+    cells = [("", "file", "OS", "arch", "emulator", "processor", "state", "runs", "median s",
+              "spread %", "number")]
+    cells += [(row.marks, cell(row.name), cell(row.os, 12), cell(row.architecture, 12),
+               cell(row.emulator or "-", 16), cell(row.model, 34), cell(row.state, 24), row.runs,
+               row.median, row.spread, row.number) for row in rows]
+    widths = [max(len(line[i]) for line in cells) for i in range(len(cells[0]))]
+    return ["  ".join(text.ljust(width) for text, width in zip(line, widths)).rstrip()
+            for line in cells]
+
+
+def print_section(title, lines):
+    """A blank line, the title, and its lines indented."""
+    print()
+    print(title)
+    for line in lines:
+        print(f"  {line}")
+
+
+def print_report(report):
+    for line in text_table(report.rows):
+        print(line)
     print("\n       ".join(textwrap.wrap(f"marks: {MARK_MEANINGS}; a row without marks counts",
                                         96)))
-    edited = [record for record in ordered(records) if record.problems]
-    if edited:
+    if report.edited:
+        print_section("edited or inconsistent (the table shows what their runs give):",
+                      [f"{printable(name)}: {path}: {printable(problem)}"
+                       for name, path, problem in report.edited])
+    if report.not_counting:
+        print_section("why the others do not count:", [
+            f"{printable(name)}: {text}" for name, text in report.not_counting])
+    if not report.groups:
         print()
-        print("edited or inconsistent (the table shows what their runs give):")
-        for record in edited:
-            for path, text in record.problems:
-                print(f"  {printable(record.name)}: {path}: {printable(text)}")
-    print()
-    if not groups:
-        print("no records count: none is consistent, verified, steady, release and native")
+        print("no records count: each is inconsistent or has a reason not to")
     else:
-        print(f"groups of the records that count (one processor model, OS and architecture; "
-              f"compared from {GROUP_MINIMUM} records):")
-        for group in groups:
-            print(f"  {cell(group.title(), 70)}: {group_text(group)}")
-    group_of = {id(record): group for group in groups for record in group.records}
-    outliers = [record for record in ordered(records) if record.out_of_line is not None]
-    if outliers:
-        print()
-        print(f"out of line (more than {OUT_OF_LINE_PERCENT:.0f}% from the median of its group):")
-        for record in outliers:
-            print(f"  {printable(record.name)}: "
-                  f"{out_of_line_text(record, group_of[id(record)])}")
+        print_section(f"groups of the records that count (one processor model, OS and "
+                      f"architecture; compared from {GROUP_MINIMUM} records):",
+                      [f"{cell(title, 70)}: {text}" for title, text in report.group_lines])
+    if report.out_of_line:
+        print_section(f"out of line (more than {OUT_OF_LINE_PERCENT:.0f}% from the median of "
+                      f"its group):",
+                      [f"{printable(name)}: {text}" for name, text in report.out_of_line])
 
 
 # The page: one self-contained HTML file; the picture is matplotlib's SVG, inline, its text as
@@ -612,8 +943,9 @@ tr.marked { color: #777; }
 tr.flagged { color: #222; background: #fde8e4; }
 td.marks { font-weight: bold; font-family: monospace; }
 .picture svg { max-width: 100%; height: auto; }
-.note { color: #555; font-size: 0.9em; }
+.note { color: #555; font-size: 0.9em; } .c { font-style: italic; }
 """
+CONTENT_SECURITY_POLICY = "default-src 'none'; style-src 'unsafe-inline'"
 
 
 def matplotlib_or_none():
@@ -654,7 +986,7 @@ PLOT_STYLES = {
     "counts": dict(color="#1f5fa8", marker="o", label="counts"),
     "out": dict(color="#d0312d", marker="D", label="out of line (O)"),
     "edited": dict(color="#000000", marker="x", label="edited or inconsistent (E)"),
-    "other": dict(color="#9a9a9a", marker="o", label="does not count (U, S, R or M)"),
+    "other": dict(color="#9a9a9a", marker="o", label="does not count (U, S, R, P, M, B or L)"),
 }
 PLOT_LABELS_AT_MOST = 40
 
@@ -676,61 +1008,75 @@ def lane(members, top, bottom):
     return [(top + i * step, record) for i, record in enumerate(members)]
 
 
-def draw_picture(records, groups, matplotlib, Figure):
-    """The numbers as an SVG element: one row per machine and platform, each record's range a
-    bar and its number a point, the records that count in the upper half of the row and the
-    others set apart below them; a compared group's median and its limits as lines. The axis is
-    logarithmic, so that the limits are equally wide in every row."""
-    from matplotlib.collections import LineCollection
-    from matplotlib.ticker import FuncFormatter, LogLocator, NullLocator
+class Layout:
+    """Where the picture puts each record: its rows, their heights and centres, each record's
+    height, and the groups whose median and limits a row shows."""
 
-    matplotlib.rcParams.update({"text.usetex": False, "svg.fonttype": "none",
-                                "svg.hashsalt": "pendrox-records", "font.size": 9})
-    rows = picture_rows(records)
-    heights = [min(3.0, max(1.0, 0.2 * len(members))) for _, members in rows]
-    figure = Figure(figsize=(10, 1.4 + 0.5 * sum(heights)))
-    axes = figure.add_subplot()
-    group_of = {id(record): group for group in groups for record in group.records}
-    bars = {style: [] for style in PLOT_STYLES}
-    points = {style: ([], []) for style in PLOT_STYLES}
-    labels, centres, top = [], [], 0.0
-    for (_, members), height in zip(rows, heights):
+    def __init__(self, records):
+        self.rows = picture_rows(records)
+        self.heights = [min(3.0, max(1.0, 0.2 * len(members))) for _, members in self.rows]
+        self.placed, self.centres, self.group_lines, self.separators = [], [], [], []
+        top = 0.0
+        for (_, members), height in zip(self.rows, self.heights):
+            self.place_row(members, top, height)
+            self.centres.append(top + height / 2)
+            top += height
+            self.separators.append(top)
+        self.bottom = top
+
+    def place_row(self, members, top, height):
+        """The records that count in the upper half of the row, the others below them."""
         counting = [r for r in members if plot_style(r) == "counts"]
         others = [r for r in members if plot_style(r) != "counts"]
-        placed = lane(counting, top + 0.15 * height, top + 0.45 * height) if counting else []
+        if counting:
+            self.placed += lane(counting, top + 0.15 * height, top + 0.45 * height)
         if others:
-            placed += lane(others, top + (0.55 if counting else 0.15) * height,
-                           top + 0.85 * height)
-        for y, record in placed:
-            style = plot_style(record)
-            bars[style].append([(record.figures.range[0], y), (record.figures.range[1], y)])
-            points[style][0].append(record.figures.number)
-            points[style][1].append(y)
-            if style in ("edited", "out"):
-                labels.append((record.figures.number, y, record.name))
-        group = next((group_of[id(r)] for r in counting if id(r) in group_of), None)
+            self.placed += lane(others, top + (0.55 if counting else 0.15) * height,
+                                top + 0.85 * height)
+        group = next((r.group for r in counting if r.group is not None), None)
         if group is not None and group.compared:
-            for value, line in ((group.median, "-"),
-                                (group.median * (1 - OUT_OF_LINE_PERCENT / 100), ":"),
-                                (group.median * (1 + OUT_OF_LINE_PERCENT / 100), ":")):
-                axes.plot([value * group.factor] * 2, [top + 0.05 * height, top + 0.95 * height],
-                          linestyle=line, color=PLOT_STYLES["counts"]["color"], linewidth=1)
-        centres.append(top + height / 2)
-        top += height
-        axes.axhline(top, color="#d8d8d8", linewidth=0.8)
-    for style, segments in bars.items():
-        if segments:
-            axes.add_collection(LineCollection(segments, colors=PLOT_STYLES[style]["color"],
-                                               linewidths=2.5, alpha=0.35))
-    for style, (xs, ys) in points.items():
-        if xs:
-            axes.scatter(xs, ys, s=26, zorder=3, **PLOT_STYLES[style])
+            self.group_lines.append((group, top + 0.05 * height, top + 0.95 * height))
+
+
+def draw_records(axes, placed):
+    """Each record's range as a bar and its number as a point, in its style; the names of those
+    out of line or edited beside them."""
+    from matplotlib.collections import LineCollection
+
+    for style, look in PLOT_STYLES.items():
+        mine = [(y, record) for y, record in placed if plot_style(record) == style]
+        if not mine:
+            continue
+        axes.add_collection(LineCollection(
+            [[(r.figures.range[0], y), (r.figures.range[1], y)] for y, r in mine],
+            colors=look["color"], linewidths=2.5, alpha=0.35))
+        axes.scatter([r.figures.number for _, r in mine], [y for y, _ in mine], s=26, zorder=3,
+                     **look)
+    labels = [(y, r) for y, r in placed if plot_style(r) in ("edited", "out")]
     if len(labels) <= PLOT_LABELS_AT_MOST:
-        for x, y, name in labels:
-            axes.annotate(plot_text(name, 30), (x, y), xytext=(6, -3),
-                          textcoords="offset points", fontsize=7)
-    axes.plot([], [], color=PLOT_STYLES["counts"]["color"], linewidth=1,
-              label=f"group median (dotted: \u00b1{OUT_OF_LINE_PERCENT:.0f}%)")
+        for y, record in labels:
+            axes.annotate(plot_text(record.name, 30), (record.figures.number, y),
+                          xytext=(6, -3), textcoords="offset points", fontsize=7)
+
+
+def draw_rows(axes, layout):
+    """The lines between the rows; a compared group's median as a line, its limits dotted,
+    across its row."""
+    color = PLOT_STYLES["counts"]["color"]
+    for separator in layout.separators:
+        axes.axhline(separator, color="#d8d8d8", linewidth=0.8)
+    for group, top, bottom in layout.group_lines:
+        for value, line in ((group.median, "-"),
+                            (group.median * (1 - OUT_OF_LINE_PERCENT / 100), ":"),
+                            (group.median * (1 + OUT_OF_LINE_PERCENT / 100), ":")):
+            axes.plot([value * group.factor] * 2, [top, bottom], linestyle=line, color=color,
+                      linewidth=1)
+
+
+def draw_axes(axes, records, layout):
+    """The logarithmic axis of numbers, the rows' titles, the grid and the legend."""
+    from matplotlib.ticker import FuncFormatter, LogLocator, NullLocator
+
     axes.set_xscale("log")
     axes.xaxis.set_major_locator(LogLocator(subs=(1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8)))
     axes.xaxis.set_minor_locator(NullLocator())
@@ -738,15 +1084,32 @@ def draw_picture(records, groups, matplotlib, Figure):
     lows = [r.figures.range[0] for r in records if r.figures.range[0] > 0]
     highs = [r.figures.range[1] for r in records]
     axes.set_xlim(min(lows, default=1) / 1.06, max(max(highs) * 1.06, 2))
-    axes.set_yticks(centres)
-    axes.set_yticklabels([plot_text(title) for title, _ in rows])
+    axes.set_yticks(layout.centres)
+    axes.set_yticklabels([plot_text(title) for title, _ in layout.rows])
     axes.tick_params(axis="y", length=0)
-    axes.set_ylim(top, 0)
+    axes.set_ylim(layout.bottom, 0)
     axes.set_xlabel("pendrox number, logarithmic (bar: the range over the runs; point: the "
                     "median run's number)")
     axes.grid(axis="x", color="#e4e4e4")
+    axes.plot([], [], color=PLOT_STYLES["counts"]["color"], linewidth=1,
+              label=f"group median (dotted: \u00b1{OUT_OF_LINE_PERCENT:.0f}%)")
     axes.legend(loc="lower center", bbox_to_anchor=(0.5, 1.0), ncol=3, fontsize=8,
                 frameon=False)
+
+
+def draw_picture(records, matplotlib, Figure):
+    """The numbers as an SVG element: one row per machine and platform, each record's range a
+    bar and its number a point, the records that count in the upper half of the row and the
+    others set apart below them; a compared group's median and its limits as lines. The axis is
+    logarithmic, so that the limits are equally wide in every row."""
+    matplotlib.rcParams.update({"text.usetex": False, "svg.fonttype": "none",
+                                "svg.hashsalt": "pendrox-records", "font.size": 9})
+    layout = Layout(records)
+    figure = Figure(figsize=(10, 1.4 + 0.5 * sum(layout.heights)))
+    axes = figure.add_subplot()
+    draw_rows(axes, layout)
+    draw_records(axes, layout.placed)
+    draw_axes(axes, records, layout)
     text = io.StringIO()
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")  # glyphs the font lacks are drawn as boxes
@@ -756,90 +1119,141 @@ def draw_picture(records, groups, matplotlib, Figure):
     return svg[svg.index("<svg"):]
 
 
-def html_rows(records):
-    """The table's rows; every text from a record escaped. The platform cell breaks before the
-    emulator; an instance other than the verified one follows the verdict."""
-    def text(value):
-        return html.escape(printable(value))
-
-    lines = []
-    for record in ordered(records):
-        figures = record.figures
-        kind = ("flagged" if record.problems or record.out_of_line is not None else
-                "counts" if record.counts() else "marked")
-        platform = f'<span class="w">{text(record.os)} {text(record.architecture)}</span>'
-        if record.emulator is not None:
-            platform += f"<br>under {text(record.emulator)}"
-        verdict = record.verdict + (": " + "; ".join(record.reasons) if record.reasons else "")
-        if record.instance != VERIFIED_INSTANCE:
-            verdict += f" (instance {record.instance or 'unknown'})"
-        cells = [
-            ("marks", text(record.marks() or "\u2713")), ("", text(record.name)), ("", platform),
-            ("p", text(record.model)), ("n", str(len(record.runs))),
-            ("n", f"{figures.median:.2f}"), ("n", f"{figures.spread:.1f}"), ("v", text(verdict)),
-            ("n", str(figures.number)), ("n", f"{figures.range[0]} to {figures.range[1]}"),
-        ]
-        lines.append(f'<tr class="{kind}">' + "".join(
-            (f'<td class="{css}">' if css else "<td>") + content + "</td>"
-            for css, content in cells) + "</tr>")
-    return "\n".join(lines)
+def escaped(value):
+    return html.escape(printable(value))
 
 
-def page(folder, records, left_out, groups, svg):
-    escape = html.escape
-    group_of = {id(record): group for group in groups for record in group.records}
-    parts = [
+def html_row(row):
+    """A row of the page's table. The platform cell breaks before the emulator; an instance
+    other than the verified one follows the verdict, and why the record does not count follows
+    on a line of its own."""
+    platform = f'<span class="w">{escaped(row.os)} {escaped(row.architecture)}</span>'
+    if row.emulator is not None:
+        platform += f"<br>under {escaped(row.emulator)}"
+    verdict = escaped(row.verdict)
+    if row.counting:
+        verdict += f'<br><span class="c">does not count: {escaped(row.counting)}</span>'
+    cells = [
+        ("marks", escaped(row.marks or "\u2713")), ("", escaped(row.name)), ("", platform),
+        ("p", escaped(row.model)), ("", escaped(row.state)), ("n", row.runs),
+        ("n", row.median), ("n", row.spread), ("v", verdict), ("n", row.number),
+        ("n", row.range),
+    ]
+    return f'<tr class="{row.kind}">' + "".join(
+        (f'<td class="{css}">' if css else "<td>") + content + "</td>"
+        for css, content in cells) + "</tr>"
+
+
+def html_list(title, items):
+    """A heading and a list of texts already escaped; nothing for no items."""
+    if not items:
+        return []
+    return [f"<h2>{title}</h2><ul>", *(f"<li>{item}</li>" for item in items), "</ul>"]
+
+
+def page_head(report):
+    folder = escaped(report.folder)
+    return [
         "<!DOCTYPE html>",
         '<html lang="en"><head><meta charset="utf-8">',
-        '<meta http-equiv="Content-Security-Policy" content="default-src \'none\'; '
-        'style-src \'unsafe-inline\'">',
-        f"<title>pendrox records: {escape(printable(folder))}</title>",
+        f'<meta http-equiv="Content-Security-Policy" content="{CONTENT_SECURITY_POLICY}">',
+        f"<title>pendrox records: {folder}</title>",
         f"<style>{PAGE_STYLE}</style></head><body>",
-        f"<h1>pendrox records in the folder {escape(printable(folder))}</h1>",
-        f"<p>{len(records)} records, {sum(r.counts() for r in records)} of which count; "
-        f"{len(left_out)} file{'' if len(left_out) == 1 else 's'} left out. Every figure shown "
+        f"<h1>pendrox records in the folder {folder}</h1>",
+        f"<p>{plural(len(report.records), 'record')}, {report.counting} of which count; "
+        f"{plural(len(report.left_out), 'file')} left out. Every figure shown "
         "is what a record's runs give "
         "(pendrox prints whole seconds times 12 on Linux, 13 on Windows: a run of w seconds "
         "prints floor(w) or floor(w) + 1 times the factor; the number is that of the median run,"
         " the upper one at .5).</p>",
-        f'<div class="picture">{svg}</div>',
-        f'<p class="note">Marks: {escape(MARK_MEANINGS)}; a row without marks (\u2713) counts. '
-        f"A group is one processor model, OS and architecture; out of line is more than "
+    ]
+
+
+def page_table(report):
+    return [
+        f'<p class="note">Marks: {html.escape(MARK_MEANINGS)}; a row without marks (\u2713) '
+        f"counts. A group is one processor model, OS and architecture; out of line is more than "
         f"{OUT_OF_LINE_PERCENT:.0f}% from the median of a group of at least {GROUP_MINIMUM} "
         "records that count.</p>",
         "<h2>Records</h2>",
         "<table><thead><tr><th>marks</th><th>file</th><th>platform</th><th>processor</th>"
-        "<th>runs</th><th>median s</th><th>spread %</th><th>verdict</th><th>number</th>"
-        "<th>range</th></tr></thead><tbody>",
-        html_rows(records),
+        "<th>state</th><th>runs</th><th>median s</th><th>spread %</th><th>verdict; counting"
+        "</th><th>number</th><th>range</th></tr></thead><tbody>",
+        "\n".join(html_row(row) for row in report.rows),
         "</tbody></table>",
     ]
-    edited = [record for record in ordered(records) if record.problems]
-    if edited:
-        parts.append("<h2>Edited or inconsistent (E)</h2><ul>")
-        for record in edited:
-            for path, problem in record.problems:
-                parts.append(f"<li>{escape(printable(record.name))}: <code>{escape(path)}"
-                             f"</code> {escape(printable(problem))}</li>")
-        parts.append("</ul>")
-    outliers = [record for record in ordered(records) if record.out_of_line is not None]
-    if outliers:
-        parts.append("<h2>Out of line (O)</h2><ul>")
-        for record in outliers:
-            parts.append(f"<li>{escape(printable(record.name))}: "
-                         f"{escape(out_of_line_text(record, group_of[id(record)]))}</li>")
-        parts.append("</ul>")
-    parts.append("<h2>Groups of the records that count</h2><ul>")
-    for group in groups:
-        parts.append(f"<li>{escape(printable(group.title()))}: {escape(group_text(group))}</li>")
-    parts.append("</ul>" if groups else "<li>none</li></ul>")
-    if left_out:
-        parts.append("<h2>Files left out</h2><ul>")
-        for name, why in left_out:
-            parts.append(f"<li>{escape(printable(name))}: {escape(why)}</li>")
-        parts.append("</ul>")
+
+
+def page(report, svg):
+    """The page: the summary, the picture, the table and the lists below it; every text from a
+    record escaped."""
+    parts = page_head(report) + [f'<div class="picture">{svg}</div>'] + page_table(report)
+    parts += html_list("Edited or inconsistent (E)", [
+        f"{escaped(name)}: <code>{html.escape(path)}</code> {escaped(problem)}"
+        for name, path, problem in report.edited])
+    parts += html_list("Out of line (O)", [f"{escaped(name)}: {html.escape(text)}"
+                                           for name, text in report.out_of_line])
+    parts += html_list("Groups of the records that count", [
+        f"{escaped(title)}: {html.escape(text)}" for title, text in report.group_lines] or [
+        "none"])
+    parts += html_list("Files left out", [f"{escaped(name)}: {html.escape(why)}"
+                                          for name, why in report.left_out])
     parts.append("</body></html>\n")
     return "\n".join(parts)
+
+
+def arguments_of(argv):
+    parser = argparse.ArgumentParser(
+        prog="pendrox_records.py", description="The organisers' table over a folder of "
+        "pendrox-trace records; --html FILE also writes it as a page with a picture.")
+    parser.add_argument("--html", metavar="FILE", help="also write the page to FILE")
+    parser.add_argument("--sums", metavar="FILE", help="the checksums of the published programs "
+                        "(sha256sum's format): a record of another program does not count")
+    parser.add_argument("folder", metavar="FOLDER")
+    return parser.parse_args(argv[1:])
+
+
+def fail(message):
+    print(f"pendrox_records.py: {message}", file=sys.stderr)
+    return 1
+
+
+def read_folder(folder, sums):
+    """(records, left out), or a message why there is no table."""
+    if not os.path.isdir(folder):
+        return f"no folder '{printable(folder)}'"
+    try:
+        records, left_out = load_records(folder, sums)
+    except OSError as error:
+        return (f"cannot read the folder '{printable(folder)}' "
+                f"({printable(error.strerror or error)})")
+    if not records:
+        return f"no records in '{printable(folder)}'"
+    return records, left_out
+
+
+def write_page(path, report, plotting):
+    text = page(report, draw_picture(report.records, *plotting))
+    try:
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(text)
+    except OSError as error:
+        return fail(f"cannot write the page '{printable(path)}' "
+                    f"({printable(error.strerror or error)})")
+    print()
+    print(f"page written to {printable(path)}")
+    return 0
+
+
+def read_sums(path):
+    """The Sums of path, None without --sums, or a message why they cannot be read."""
+    if path is None:
+        return None
+    try:
+        return Sums(path)
+    except (OSError, ValueError) as error:
+        return (f"cannot read the checksums '{printable(path)}' "
+                f"({printable(getattr(error, 'strerror', None) or error)})")
 
 
 def main(argv):
@@ -847,54 +1261,32 @@ def main(argv):
     # replaced.
     for stream in (sys.stdout, sys.stderr):
         stream.reconfigure(errors="replace")
-    parser = argparse.ArgumentParser(
-        prog="pendrox_records.py", description="The organisers' table over a folder of "
-        "pendrox-trace records; --html FILE also writes it as a page with a picture.")
-    parser.add_argument("--html", metavar="FILE", help="also write the page to FILE")
-    parser.add_argument("folder", metavar="FOLDER")
-    arguments = parser.parse_args(argv[1:])
+    arguments = arguments_of(argv)
+    if FIELD_LIST_PROBLEM is not None:
+        return fail(FIELD_LIST_PROBLEM)
     plotting = None
     if arguments.html is not None:
         plotting = matplotlib_or_none()
         if plotting is None:
-            print(f"pendrox_records.py: --html draws its picture with matplotlib, which "
-                  f"{sys.executable} cannot import: install it (on Debian: apt-get install "
-                  f"python3-matplotlib, for /usr/bin/python3) and run this script with that "
-                  f"Python", file=sys.stderr)
+            fail(f"--html draws its picture with matplotlib, which {sys.executable} cannot "
+                 f"import: install it (on Debian: apt-get install python3-matplotlib, for "
+                 f"/usr/bin/python3) and run this script with that Python")
             return 2
-    if not os.path.isdir(arguments.folder):
-        print(f"pendrox_records.py: no folder '{printable(arguments.folder)}'", file=sys.stderr)
-        return 1
-    try:
-        records, left_out = load_records(arguments.folder)
-    except OSError as error:
-        print(f"pendrox_records.py: cannot read the folder '{printable(arguments.folder)}' "
-              f"({printable(error.strerror or error)})", file=sys.stderr)
-        return 1
-    if not records:
-        print(f"pendrox_records.py: no records in '{printable(arguments.folder)}'",
-              file=sys.stderr)
-        return 1
-    groups = compare_groups(records)
-    print_report(records, groups)
-    if plotting is not None:
-        text = page(arguments.folder, records, left_out, groups,
-                    draw_picture(records, groups, *plotting))
-        try:
-            with open(arguments.html, "w", encoding="utf-8") as file:
-                file.write(text)
-        except OSError as error:
-            print(f"pendrox_records.py: cannot write the page '{printable(arguments.html)}' "
-                  f"({printable(error.strerror or error)})", file=sys.stderr)
-            return 1
-        print()
-        print(f"page written to {printable(arguments.html)}")
-    return 0
+    sums = read_sums(arguments.sums)
+    read = sums if isinstance(sums, str) else read_folder(arguments.folder, sums)
+    if isinstance(read, str):
+        return fail(read)
+    report = Report(arguments.folder, *read)
+    print_report(report)
+    return write_page(arguments.html, report, plotting) if plotting is not None else 0
 
 
 if __name__ == "__main__":
     try:
         sys.exit(main(sys.argv))
+    except UnknownKey as key:
+        sys.exit(fail(f"this script reads the key {key}, which {FIELD_LIST} does not hold: "
+                      "add it to KEYS_READ"))
     except BrokenPipeError:  # the reader of the table went away (| head): end quietly
         os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
         sys.exit(1)

@@ -15,7 +15,7 @@
 # NAME.200480 traces of dense100, dense200, easy150 and singleroom90) are left alone and named at
 # the end: a change of the trace format has to be made in them by hand. Without
 # WINDOWS_TRACE_PROGRAM the Windows traces are left alone too. Ends by showing what changed
-# (git diff --stat) and the lines of README.md that restate a golden line no longer there.
+# (git diff --stat) and the lines of docs/workload.md that restate a golden line no longer there.
 set -euo pipefail
 
 if (($# < 1 || $# > 2)); then
@@ -108,17 +108,17 @@ echo
 echo "left alone:"
 printf '  %s\n' "${left_alone[@]}"
 
-# README.md restates the shipped instance's population, initial and fingerprint lines.
+# docs/workload.md restates the shipped instance's population, initial and fingerprint lines.
 stale=0
 for trace in benchmarkinput.trace benchmarkinput.windows.trace; do
   while IFS= read -r line; do
-    if ! grep -qF -- "\`$line\`" "$root/README.md"; then
-      echo "README.md does not state the line of $trace: $line"
+    if ! grep -qF -- "\`$line\`" "$root/docs/workload.md"; then
+      echo "docs/workload.md does not state the line of $trace: $line"
       stale=1
     fi
   done < <(grep -E '^(instance|population|initial|generations|audit|fingerprint) ' "$trace")
 done
-((stale == 0)) || echo "(update README.md: Checking a build)"
+((stale == 0)) || echo "(update docs/workload.md: The trace)"
 
 if git -C "$root" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
   echo
