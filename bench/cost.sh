@@ -90,7 +90,8 @@ grouped() { sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta' 
 compare_counts() {
   local counts=$1 baseline_read=/dev/null
   baseline_applies=0
-  if [[ -r $BASELINE ]] && diff -q <(head -4 "$counts") <(head -4 "$BASELINE") >/dev/null; then
+  # Compared as strings, not with diff and process substitution, which needs /dev/fd (so /proc).
+  if [[ -r $BASELINE && $(head -4 "$counts") == "$(head -4 "$BASELINE")" ]]; then
     baseline_applies=1 baseline_read=$BASELINE
   fi
   echo

@@ -55,7 +55,7 @@ if [[ $actual != "$expected" ]]; then
   exit 1
 fi
 # Nothing at all when no test was skipped.
-actual=$(bash "$reasons" --reasons <(echo "100% tests passed, 0 tests failed out of 4") \
-  "$work/LastTest.log")
+echo "100% tests passed, 0 tests failed out of 4" > "$work/none-skipped.out"
+actual=$(bash "$reasons" --reasons "$work/none-skipped.out" "$work/LastTest.log" 2>&1)
 [[ -z $actual ]] || { echo "FAIL: reasons printed when no test was skipped: $actual"; exit 1; }
 echo "the reasons of skipped tests: as expected"
