@@ -142,5 +142,8 @@ in_root "cd $tree && make test" > "$root.test.log" 2>&1 || test_status=$?
 # ctest's closing lines and the skipped tests' reasons that make test prints.
 sed -n '/tests passed/,$p' "$root.test.log"
 echo "make test took $((SECONDS - test_start)) s and ended with status $test_status"
-((test_status == 0)) || die "make test failed in a root without /proc"
+if ((test_status != 0)); then
+  grep -A 30 -E '\*\*\*(Failed|Timeout|Exception)' "$root.test.log" || tail -n 40 "$root.test.log"
+  die "make test failed in a root without /proc"
+fi
 say "done"
