@@ -54,7 +54,8 @@ help:
 	@echo "make test-cost-guard  check that make cost catches one extra distance call per generation"
 	@echo "make test-fresh-root  set-up and make test in a fresh Debian 12 root without /proc (needs"
 	@echo "                     root and debootstrap: apt-get install debootstrap)"
-	@echo "make golden         re-record the golden traces this project records (GOLDEN_PLATFORMS)"
+	@echo "make golden         re-record the golden traces this project records (GOLDEN_PLATFORMS;"
+	@echo "                   GOLDEN_WINDOWS=native records the Windows ones without Wine)"
 	@echo "make clean          remove every build folder"
 
 build:
@@ -147,14 +148,23 @@ test-reproducible:
 	  bash tests/release/reproducible_test.sh
 
 # Re-records the golden traces that this project records itself (tests/golden/record.sh): the
-# Linux ones with pendrox-trace, and with GOLDEN_PLATFORMS holding windows, the Windows one with
-# pendrox-trace.exe under Wine (slow: the whole workload under the emulator). The traces of the
-# independent implementation are left alone and named.
+# Linux ones with pendrox-trace, and with GOLDEN_PLATFORMS holding windows, the Windows ones in the
+# way GOLDEN_WINDOWS names: wine, pendrox-trace.exe under Wine (slow: the whole workload under the
+# emulator), or native, pendrox-trace-msvcrt (the same work with the Microsoft C runtime's
+# generator, built for Linux; its traces are the Windows program's byte for byte). By default wine
+# where Wine is installed, else native. The traces of the independent implementation are left
+# alone and named.
 GOLDEN_PLATFORMS ?= linux windows
+GOLDEN_WINDOWS ?= $(if $(shell command -v wine64 || command -v wine || \
+  ls /usr/lib/wine/wine64 /usr/lib/wine/wine 2> /dev/null),wine,native)
+golden_windows_wine = wine $(WINDOWS_BUILD_DIR)/pendrox-trace.exe
+golden_windows_native = native $(BUILD_DIR)/pendrox-trace-msvcrt
+golden_windows = $(if $(filter windows,$(GOLDEN_PLATFORMS)),$(golden_windows_$(GOLDEN_WINDOWS)))
 .PHONY: golden
-golden: build $(if $(filter windows,$(GOLDEN_PLATFORMS)),windows)
-	bash tests/golden/record.sh $(BUILD_DIR)/pendrox-trace \
-	  $(if $(filter windows,$(GOLDEN_PLATFORMS)),$(WINDOWS_BUILD_DIR)/pendrox-trace.exe)
+golden: build $(if $(filter wine,$(word 1,$(golden_windows))),windows)
+	$(if $(filter windows,$(GOLDEN_PLATFORMS)),$(if $(golden_windows),,\
+	  $(error GOLDEN_WINDOWS is '$(GOLDEN_WINDOWS)'; it takes wine or native)))
+	bash tests/golden/record.sh $(BUILD_DIR)/pendrox-trace $(golden_windows)
 
 # Times the workload on the shipped instance and its cost curve (bench/run.sh; needs GNU time).
 .PHONY: bench

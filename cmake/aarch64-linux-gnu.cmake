@@ -13,6 +13,11 @@ set(CMAKE_CXX_COMPILER ${PENDROX_AARCH64_TRIPLET}-g++)
 
 set(PENDROX_AARCH64_SYSROOT /usr/${PENDROX_AARCH64_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH ${PENDROX_AARCH64_SYSROOT})
+# Debian's multiarch packages for arm64 (dpkg --add-architecture arm64, then libmd-dev:arm64) put
+# their libraries in /usr/lib/aarch64-linux-gnu, outside that folder: searched as a root of its own
+# and named directly (a path under a root is not moved under another).
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/lib/${PENDROX_AARCH64_TRIPLET})
+list(APPEND CMAKE_LIBRARY_PATH /usr/lib/${PENDROX_AARCH64_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

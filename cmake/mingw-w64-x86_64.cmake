@@ -1,7 +1,8 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (package g++-mingw-w64-x86-64):
 #   cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 # The executables link the C++ and GCC runtimes statically and need no DLL beyond those that come
-# with Windows (KERNEL32.dll, msvcrt.dll). Tests run them under Wine through cmake/wine-run.
+# with Windows (KERNEL32.dll, msvcrt.dll; pendrox-trace.exe also POWRPROF.dll). Tests run them
+# under Wine through cmake/wine-run.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

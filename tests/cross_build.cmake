@@ -49,7 +49,7 @@ set(PENDROX_TEST_INSTANCE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-i
 #   compares the same lines, and the native suite runs them.
 set(PENDROX_LEFT_OUT_TESTS
     TEST_FILTER
-    -Trace.AnEventOpenToMoreThan999999PlacesIsPlaced:Trace.VerifyNamesTheFirstDifferingLineOfAnotherInstance:Trace.VerifyReportsARunWhoseProcessWasKilled:RunRecord.VerifiedRunsEachRunInAProcessOfItsOwn)
+    -Trace.AnEventOpenToMoreThan999999PlacesIsPlaced:Trace.VerifyNamesTheFirstDifferingLineOfAnotherInstance:Trace.VerifyReportsARunWhoseProcessWasKilled:RunRecord.VerifiedRunsEachRunInAProcessOfItsOwn:RecordEndToEnd.*)
 message(STATUS "Cross build: Trace.AnEventOpenToMoreThan999999PlacesIsPlaced is left out "
                "(51 CPU seconds natively, 201 under the emulator; nothing in it depends on the "
                "architecture)")

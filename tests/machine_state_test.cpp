@@ -695,8 +695,8 @@ std::string garbage(std::mt19937& random) {
     case 1:
       for (int i = below(64); i > 0; i--) text += static_cast<char>(below(256));
       break;
-    case 2:
-      text = std::string(static_cast<size_t>(1 + below(3)), '9') + std::string(20, '9') + "\n";
+    case 2:  // 17 to 23 digits: around the largest count a long long holds
+      text = std::string(static_cast<size_t>(17 + below(7)), '9') + "\n";
       break;
     case 3:
       text = "-" + std::to_string(below(1000)) + "\n";

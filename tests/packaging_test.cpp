@@ -60,7 +60,7 @@ std::string printedTexts() {
   texts += verdictOn("instance events=0 rooms=0 features=0 students=0\n", reference).text;
   for (const RunTimes& run : {RunTimes{30.5, 30.4}, RunTimes{30.5, 15.0}}) {
     const RunSummary summary = summarizeRuns({run}, makeRunParameters().allowedTimeFactor);
-    texts += summaryLines(summary) + verdictLine(judgeRuns({run}, summary, {true, ""}));
+    texts += summaryLines(summary) + verdictLine(judgeRuns({run}, summary, {}, -1));
   }
   return texts;
 }

@@ -1,13 +1,16 @@
 // The record that pendrox-trace --record writes: its values from known figures, the emulator that
-// /proc/cpuinfo gives away, and the organisers' guide's description of it held against the code.
+// /proc/cpuinfo gives away, and the record's keys held against tools/record_fields.txt and the
+// organisers' guide's field table.
 #include "run_record.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,20 +31,57 @@ MachineIdentity machineWith(int hypervisor, const std::string& emulator) {
   return {"Linux", "x86_64", "AMD EPYC 7B13", 2, hypervisor, emulator};
 }
 
-RunRecord recordOf(const std::vector<RunTimes>& runs, int runsRequested, bool verified,
-                   const RunConditions& conditions) {
+// A laptop's state as the readers give it: on mains, the performance governor, boost on, and 3.5%
+// of the processor busy before the runs.
+MachineState knownState() {
+  MachineState state{};
+  state.powerSource = "mains";
+  state.governors = {"performance"};
+  state.scalingDriver = "intel_pstate";
+  state.energyPreferences = {"performance"};
+  state.boost = 1;
+  state.powerPlanSaving = false;
+  state.busyPercentBeforeRuns = 3.5;
+  return state;
+}
+
+// A machine that tells nothing (a virtual machine without cpufreq or a power supply).
+MachineState unknownState() {
+  MachineState state{};
+  state.boost = -1;
+  state.powerPlanSaving = false;
+  state.busyPercentBeforeRuns = -1;
+  return state;
+}
+
+const char* const kChecksum = "5f0c6b1d2e3a4f5061728394a5b6c7d8e9f00112233445566778899aabbccddee";
+
+// A record of runs with its verdict and counting; with the known state, run i (from 0) had
+// 0.02 x i seconds of steal and i throttle events, and the program file its checksum.
+RunRecord recordOf(const std::vector<RunTimes>& runs, int runsRequested,
+                   const RunConditions& conditions, const MachineState& state = knownState()) {
   const RunSummary summary = summarizeRuns(runs, 12);
+  const bool known = state.busyPercentBeforeRuns >= 0;
   std::vector<long> processIds;
-  for (size_t i = 0; i < runs.size(); i++) processIds.push_back(4711 + static_cast<long>(i));
+  std::vector<RunMachine> runMachine;
+  for (size_t i = 0; i < runs.size(); i++) {
+    processIds.push_back(4711 + static_cast<long>(i));
+    if (known) runMachine.push_back({0.02 * static_cast<double>(i), static_cast<long long>(i)});
+  }
+  const Steadiness steadiness = judgeRuns(runs, summary, runMachine, state.busyPercentBeforeRuns);
   return {"benchmarkinput.ttp",
           "glibc",
           runsRequested,
           runs,
           processIds,
+          runMachine,
+          state,
           summary,
-          judgeRuns(runs, summary, conditions),
-          verified,
-          "992274595"};
+          steadiness,
+          conditions.verified,
+          countReasons(conditions, state, steadiness),
+          "992274595",
+          known ? kChecksum : ""};
 }
 
 #ifdef PENDROX_HAVE_JSON
@@ -58,14 +98,20 @@ json expectedRuns() {
       {{{"wall_seconds", 22.25},
         {"cpu_seconds", 22.2},
         {"process_id", 4711},
+        {"steal_seconds", 0.0},
+        {"throttle_events", 0},
         {"numbers", {{{"number", 264}, {"chance", 0.75}}, {{"number", 276}, {"chance", 0.25}}}}},
        {{"wall_seconds", 23.5},
         {"cpu_seconds", 23.4},
         {"process_id", 4712},
+        {"steal_seconds", 0.02},
+        {"throttle_events", 1},
         {"numbers", {{{"number", 276}, {"chance", 0.5}}, {{"number", 288}, {"chance", 0.5}}}}},
        {{"wall_seconds", 22.75},
         {"cpu_seconds", 22.7},
         {"process_id", 4713},
+        {"steal_seconds", 0.04},
+        {"throttle_events", 2},
         {"numbers", {{{"number", 264}, {"chance", 0.25}}, {{"number", 276}, {"chance", 0.75}}}}}});
 }
 
@@ -78,9 +124,19 @@ TEST(RunRecord, ARecordOfKnownFiguresHoldsTheirValues) {
         {"compiler", "GNU 12.2.0"},
         {"flags", "-O2 -DNDEBUG"},
         {"build_type", "Release"},
-        {"release_build", true}}},
+        {"release_build", true},
+        {"program_sha256", kChecksum}}},
       {"platform", {{"os", "Linux"}, {"architecture", "x86_64"}, {"emulator", nullptr}}},
       {"processor", {{"model", "AMD EPYC 7B13"}, {"logical_processors", 2}, {"hypervisor", true}}},
+      {"machine_state",
+       {{"power_source", "mains"},
+        {"governors", {"performance"}},
+        {"scaling_driver", "intel_pstate"},
+        {"energy_preferences", {"performance"}},
+        {"boost", true},
+        {"power_plan", nullptr},
+        {"power_saving", false},
+        {"busy_percent_before_runs", 3.5}}},
       {"date", "2026-12-16T09:20:49Z"},
       {"instance", "benchmarkinput.ttp"},
       {"reference", "glibc"},
@@ -93,14 +149,18 @@ TEST(RunRecord, ARecordOfKnownFiguresHoldsTheirValues) {
       {"spread_percent", (23.5 - 22.25) / 22.75 * 100},
       {"cpu_spread_percent", (23.4 - 22.2) / 22.7 * 100},
       {"verdict", "unsteady"},
-      {"reasons", {"the processor's speed changed between runs (CPU seconds spread by 5.3%)"}},
+      {"reasons",
+       {"the processor's speed changed between runs (CPU seconds spread by 5.3%)",
+        "the processor was throttled for heat (2 events in run 3)"}},
+      {"counts", false},
+      {"count_reasons", {"unsteady"}},
       {"pendrox_number", 276},
       {"expected_pendrox_number", 22.75 * 12},
       {"pendrox_number_range", {264, 288}},
       {"verified", true},
       {"fingerprint", 992274595},
   };
-  const json record = parsedRecord(recordOf(kRuns, 3, true, {true, ""}), machineWith(1, ""));
+  const json record = parsedRecord(recordOf(kRuns, 3, {true, true, ""}), machineWith(1, ""));
   for (const auto& [key, value] : expected.items())
     EXPECT_EQ(record.value(key, json()), value) << "field " << key;
   EXPECT_EQ(record.size(), expected.size());
@@ -112,42 +172,60 @@ TEST(RunRecord, TheMachineFieldsSayWhatIsKnown) {
     std::string emulator;
     json hypervisorField;
     json emulatorField;
-    std::string lastReason;
+    json countReasons;
   };
   const Case cases[] = {
-      {1, "", true, nullptr, ""},
-      {0, "", false, nullptr, ""},
-      {-1, "", nullptr, nullptr, ""},
-      {0, "Wine 8.0", false, "Wine 8.0",
-       "run under an emulator (Wine 8.0): its number does not count"},
+      {1, "", true, nullptr, {"unsteady"}},
+      {0, "", false, nullptr, {"unsteady"}},
+      {-1, "", nullptr, nullptr, {"unsteady"}},
+      {0, "Wine 8.0", false, "Wine 8.0", {"run under an emulator (Wine 8.0)", "unsteady"}},
   };
   for (const Case& c : cases) {
-    const json record = parsedRecord(recordOf(kRuns, 3, true, {true, c.emulator}),
+    const json record = parsedRecord(recordOf(kRuns, 3, {true, true, c.emulator}),
                                      machineWith(c.hypervisor, c.emulator));
     EXPECT_EQ(record["processor"]["hypervisor"], c.hypervisorField) << "case " << c.hypervisor;
     EXPECT_EQ(record["platform"]["emulator"], c.emulatorField) << "case " << c.emulator;
-    EXPECT_EQ(record["reasons"].back() == c.lastReason, !c.lastReason.empty())
-        << "case " << c.emulator;
+    EXPECT_EQ(record["count_reasons"], c.countReasons) << "case " << c.emulator;
   }
 }
 
 TEST(RunRecord, ARepetitionThatFailedKeepsTheRunsItMadeAndIsNotVerified) {
   const json record =
-      parsedRecord(recordOf({{22.25, 22.2}}, 3, false, {true, ""}), machineWith(0, ""));
+      parsedRecord(recordOf({{22.25, 22.2}}, 3, {false, true, ""}), machineWith(0, ""));
   EXPECT_EQ(record["runs_requested"], 3);
   EXPECT_EQ(record["runs"].size(), 1u);
   EXPECT_EQ(record["verified"], false);
   EXPECT_EQ(record["verdict"], "not judged");
   EXPECT_EQ(record["reasons"], json::array());
+  EXPECT_EQ(record["counts"], false);
+  EXPECT_EQ(record["count_reasons"],
+            json({"not verified against the reference", "not judged (one run)"}));
   EXPECT_EQ(record["pendrox_number_range"], json({264, 276}));
 }
 
 TEST(RunRecord, AWholeSecondRunHasOneNumber) {
   const json record =
-      parsedRecord(recordOf({{25.0, 24.9}, {25.0, 24.9}}, 2, true, {true, ""}), machineWith(0, ""));
+      parsedRecord(recordOf({{25.0, 24.9}, {25.0, 24.9}}, 2, {true, true, ""}), machineWith(0, ""));
   EXPECT_EQ(record["runs"][0]["numbers"], json::array({{{"number", 300}, {"chance", 1.0}}}));
   EXPECT_EQ(record["pendrox_number_range"], json({300, 300}));
   EXPECT_EQ(record["verdict"], "steady");
+  EXPECT_EQ(record["counts"], true);
+  EXPECT_EQ(record["count_reasons"], json::array());
+}
+
+// A machine that tells nothing of its state, and a program file whose checksum is unknown: every
+// such key is there, null.
+TEST(RunRecord, WhatTheMachineCannotTellIsNull) {
+  const json record =
+      parsedRecord(recordOf(kRuns, 3, {true, true, ""}, unknownState()), machineWith(1, ""));
+  EXPECT_EQ(record["build"]["program_sha256"], nullptr);
+  for (const auto& item : record["machine_state"].items())
+    EXPECT_EQ(item.value(), nullptr) << item.key();
+  EXPECT_EQ(record["machine_state"].size(), 8u);
+  for (const json& run : record["runs"]) {
+    EXPECT_EQ(run["steal_seconds"], nullptr);
+    EXPECT_EQ(run["throttle_events"], nullptr);
+  }
 }
 #endif
 
@@ -273,10 +351,10 @@ constexpr const char* kOrganisersGuide = PENDROX_SOURCE_DIR "/docs/organisers.md
 
 // The rows of the guide's table of the record's fields: the lines that start with "| `".
 std::vector<std::string> fieldTableRows() {
-  std::istringstream readme(readFile(kOrganisersGuide));
+  std::istringstream document(readFile(kOrganisersGuide));
   std::vector<std::string> rows;
   bool inTable = false;
-  for (std::string line; std::getline(readme, line);) {
+  for (std::string line; std::getline(document, line);) {
     if (line.rfind("The record, one object", 0) == 0) inTable = true;
     if (inTable && line.rfind("| `", 0) == 0) rows.push_back(line);
     if (inTable && !rows.empty() && line.empty()) break;
@@ -296,32 +374,138 @@ std::vector<std::string> quotedNames(const std::string& text) {
   return names;
 }
 
-#ifdef PENDROX_HAVE_JSON
-// Every key of the record names a row of the guide's table (its first cell), every key inside an
-// object or a run appears in its row, and every field that the table names is in the record.
-TEST(RunRecord, TheGuidesFieldTableNamesEveryKeyOfARecordAndNoOther) {
-  const json record = parsedRecord(recordOf(kRuns, 3, true, {true, ""}), machineWith(1, ""));
+// The cells of a table row "| a | b | c |", trimmed.
+std::vector<std::string> rowCells(const std::string& row) {
+  std::vector<std::string> cells;
+  std::istringstream parts(row.substr(1));
+  for (std::string cell; std::getline(parts, cell, '|');) {
+    const size_t first = cell.find_first_not_of(' ');
+    cells.push_back(first == std::string::npos
+                        ? ""
+                        : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+  }
+  return cells;
+}
+
+// tools/record_fields.txt: every key of a record by its dotted path (runs[] and numbers[] for the
+// elements of those arrays), with its type.
+std::map<std::string, std::string> recordFields() {
+  std::istringstream list(readFile(PENDROX_SOURCE_DIR "/tools/record_fields.txt"));
+  std::map<std::string, std::string> fields;
+  for (std::string line; std::getline(list, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t end = line.find(' ');
+    const size_t type = line.find_first_not_of(' ', end);
+    fields[line.substr(0, end)] = type == std::string::npos ? "" : line.substr(type);
+  }
+  return fields;
+}
+
+// The last part of a dotted path: runs[].numbers[].chance gives chance.
+std::string lastKey(const std::string& path) { return path.substr(path.rfind('.') + 1); }
+
+// The documentation writes "number" for seconds and "array" for an array of objects.
+std::string documentedType(const std::string& type) {
+  if (type == "seconds") return "number";
+  if (type == "array of objects") return "array";
+  return type;
+}
+
+// Every row of the table names top-level keys of the list in its first cell, with their type (as
+// the documentation writes it) in the second; each key nested in one of them is named in its row;
+// every top-level key of the list has a row.
+TEST(RunRecord, TheDocumentationsFieldTableNamesEveryKeyOfTheList) {
+  const std::map<std::string, std::string> fields = recordFields();
+  ASSERT_FALSE(fields.empty()) << "tools/record_fields.txt lists no key";
   const std::vector<std::string> rows = fieldTableRows();
   ASSERT_FALSE(rows.empty()) << kOrganisersGuide << " has no table after 'The record, one object'";
-  std::set<std::string> documented;
+  std::map<std::string, std::string> rowOf;
   for (const std::string& row : rows) {
-    const std::string firstCell = row.substr(1, row.find('|', 1) - 1);
-    for (const std::string& key : quotedNames(firstCell)) {
-      documented.insert(key);
-      EXPECT_TRUE(record.contains(key))
-          << "docs/organisers.md documents `" << key << "`, which no record has";
-      if (!record.contains(key)) continue;
-      json inner = record[key].is_array() && !record[key].empty() ? record[key][0] : record[key];
-      if (!inner.is_object()) continue;
-      if (inner.contains("numbers")) inner.update(inner["numbers"][0]);
-      for (const auto& item : inner.items())
-        EXPECT_NE(row.find("`" + item.key() + "`"), std::string::npos)
-            << "docs/organisers.md's row of `" << key << "` does not name `" << item.key() << "`";
+    const std::vector<std::string> cells = rowCells(row);
+    ASSERT_GE(cells.size(), 3u) << row;
+    for (const std::string& key : quotedNames(cells[0])) {
+      rowOf[key] = row;
+      const auto field = fields.find(key);
+      ASSERT_NE(field, fields.end()) << "the table documents `" << key << "`, which the list lacks";
+      EXPECT_EQ(cells[1], documentedType(field->second)) << "the type of `" << key << "`";
     }
   }
-  for (const auto& item : record.items())
-    EXPECT_EQ(documented.count(item.key()), 1u)
-        << "docs/organisers.md's table has no row for `" << item.key() << "`";
+  for (const auto& [path, type] : fields) {
+    const std::string top = path.substr(0, path.find_first_of(".["));
+    ASSERT_EQ(rowOf.count(top), 1u) << "the table has no row for `" << top << "`";
+    if (path != top) {
+      EXPECT_NE(rowOf[top].find("`" + lastKey(path) + "`"), std::string::npos)
+          << "the row of `" << top << "` does not name `" << lastKey(path) << "` (" << path << ")";
+    }
+  }
+}
+
+#ifdef PENDROX_HAVE_JSON
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool allElements(const json& value, bool (json::*is)() const noexcept) {
+  return value.is_array() &&
+         std::all_of(value.begin(), value.end(), [is](const json& v) { return (v.*is)(); });
+}
+
+// Whether value is of a type of tools/record_fields.txt.
+bool hasType(const json& value, const std::string& type) {
+  if (endsWith(type, " or null"))
+    return value.is_null() || hasType(value, type.substr(0, type.size() - 8));
+  if (type == "string") return value.is_string();
+  if (type == "integer") return value.is_number_integer();
+  if (type == "number") return value.is_number();
+  if (type == "seconds") return value.is_number() && value.get<double>() >= 0;
+  if (type == "boolean") return value.is_boolean();
+  if (type == "object") return value.is_object();
+  if (type == "array of objects") return allElements(value, &json::is_object);
+  if (type == "array of strings") return allElements(value, &json::is_string);
+  if (type == "array of two integers")
+    return allElements(value, &json::is_number_integer) && value.size() == 2;
+  return false;
+}
+
+// Every key below value, by its dotted path from path, with the value it holds at each place; the
+// elements of an array of objects are entered as path[].
+void collectKeys(const json& value, const std::string& path,
+                 std::multimap<std::string, json>& keys) {
+  for (const auto& item : value.items()) {
+    const std::string itemPath = path.empty() ? item.key() : path + "." + item.key();
+    keys.emplace(itemPath, item.value());
+    if (item.value().is_object()) collectKeys(item.value(), itemPath, keys);
+    if (item.value().is_array())
+      for (const json& element : item.value())
+        if (element.is_object()) collectKeys(element, itemPath + "[]", keys);
+  }
+}
+
+// The keys of written records, nested ones included, are exactly those of tools/record_fields.txt,
+// and each holds a value of its listed type, in records with and without the values that may be
+// null.
+TEST(RunRecord, ARecordHoldsTheKeysOfTheListWithTheirTypes) {
+  const std::map<std::string, std::string> fields = recordFields();
+  ASSERT_FALSE(fields.empty()) << "tools/record_fields.txt lists no key";
+  const json records[] = {
+      parsedRecord(recordOf(kRuns, 3, {true, true, ""}), machineWith(1, "")),
+      parsedRecord(recordOf({{22.25, 22.2}}, 3, {false, false, "Wine 8.0"}, unknownState()),
+                   machineWith(-1, "Wine 8.0")),
+  };
+  for (const json& record : records) {
+    std::multimap<std::string, json> keys;
+    collectKeys(record, "", keys);
+    for (const auto& [path, value] : keys) {
+      const auto field = fields.find(path);
+      EXPECT_NE(field, fields.end()) << "the record holds `" << path << "`, which the list lacks";
+      if (field != fields.end()) {
+        EXPECT_TRUE(hasType(value, field->second))
+            << "`" << path << "` holds " << value.dump() << ", not " << field->second;
+      }
+    }
+    for (const auto& field : fields)
+      EXPECT_GT(keys.count(field.first), 0u) << "the record lacks `" << field.first << "`";
+  }
 }
 #endif
 
@@ -335,7 +519,8 @@ std::vector<std::string> everyReason() {
   };
   std::vector<std::string> reasons;
   for (const std::vector<RunTimes>& runs : cases) {
-    const Steadiness steadiness = judgeRuns(runs, summarizeRuns(runs, 12), {false, "Wine 8.0"});
+    const std::vector<RunMachine> throttledWithSteal(runs.size(), RunMachine{5.0, 7});
+    const Steadiness steadiness = judgeRuns(runs, summarizeRuns(runs, 12), throttledWithSteal, 50);
     reasons.insert(reasons.end(), steadiness.reasons.begin(), steadiness.reasons.end());
   }
   return reasons;
@@ -354,7 +539,7 @@ std::string reasonStem(const std::string& reason) {
 TEST(RunRecord, TheDocumentationListsTheReasonsTheVerdictCanGive) {
   std::set<std::string> stems;
   for (const std::string& reason : everyReason()) stems.insert(reasonStem(reason));
-  ASSERT_EQ(stems.size(), 6u) << "a case of everyReason no longer gives its reason";
+  ASSERT_EQ(stems.size(), 7u) << "a case of everyReason no longer gives its reason";
   const std::string readme = readFile(kOrganisersGuide);
   const std::string readmeTxt = oneLine(readFile(PENDROX_SOURCE_DIR "/packaging/README.txt.in"));
   // The reasons are the quoted items of the list under the heading "The verdict", up to the next

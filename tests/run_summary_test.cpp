@@ -107,7 +107,7 @@ TEST(RunSummary, OneRunIsReportedAsSuchAndNotJudged) {
   EXPECT_EQ(summaryLines(summary),
             "wall-clock seconds: 24.50 (one run; --runs N repeats it)\n"
             "pendrox would report 288 to 300 for this run; most likely 300, on average 294.0\n");
-  const Steadiness steadiness = judgeRuns({{24.5, 24.4}}, summary, {true, ""});
+  const Steadiness steadiness = judgeRuns({{24.5, 24.4}}, summary, {}, -1);
   EXPECT_FALSE(steadiness.judged);
   EXPECT_STREQ(verdictName(steadiness), "not judged");
   EXPECT_EQ(verdictLine(steadiness), "not judged (one run)\n");
@@ -127,76 +127,201 @@ TEST(RunSummary, TheMachineWasBusyWhenWallTimeExceedsCpuTimeByMoreThanTenPercent
     EXPECT_EQ(machineWasBusy(c.wall, c.cpu), c.busy) << "case " << c.wall << " / " << c.cpu;
 }
 
-TEST(RunSummary, TheVerdictNamesEveryReasonFoundInTheFigures) {
+TEST(RunSummary, TheVerdictNamesEveryReasonFoundInTheFiguresAndTheStateThatExplainsThem) {
   struct Case {
     const char* name;
     std::vector<RunTimes> runs;
-    RunConditions conditions;
+    std::vector<RunMachine> machine;
+    double busyBefore;
     std::string verdict;
   };
-  const RunConditions release{true, ""};
+  const std::vector<RunMachine> quiet = {{0, 0}, {0, 0}, {0, 0}};
   const Case cases[] = {
-      {"steady", {{24.0, 23.9}, {24.3, 24.2}, {24.1, 24.0}}, release, "steady\n"},
-      {"one run only", {{24.0, 23.9}}, release, "not judged (one run)\n"},
+      {"steady", {{24.0, 23.9}, {24.3, 24.2}, {24.1, 24.0}}, quiet, 2, "steady\n"},
+      {"one run only", {{24.0, 23.9}}, {{0, 0}}, 2, "not judged (one run)\n"},
       {"a spread of exactly 5%: steady",
        {{20.0, 20.0}, {21.0, 21.0}, {20.0, 20.0}},
-       release,
+       {},
+       -1,
        "steady\n"},
       {"a spread just above 5%",
        {{20.0, 20.0}, {21.01, 20.0}, {20.0, 20.0}},
-       release,
+       {},
+       -1,
        "unsteady: the wall-clock times spread by 5.1% (steady: at most 5%)\n"},
       {"busy: wall-clock time above CPU time",
        {{24.0, 23.9}, {30.0, 24.0}, {24.1, 24.0}},
-       release,
+       quiet,
+       -1,
        "unsteady: other programs took the processor (wall-clock time above CPU time in run 2)\n"},
       {"busy in two runs",
        {{29.0, 24.0}, {30.0, 24.0}},
-       release,
+       {},
+       -1,
        "unsteady: other programs took the processor (wall-clock time above CPU time in runs 1, "
        "2)\n"},
       {"one busy run is judged",
        {{30.0, 24.0}},
-       release,
+       {},
+       -1,
        "unsteady: other programs took the processor (wall-clock time above CPU time in run 1)\n"},
       {"the processor's speed changed between runs",
        {{24.0, 23.9}, {28.0, 27.9}, {24.1, 24.0}},
-       release,
+       quiet,
+       -1,
        "unsteady: the processor's speed changed between runs (CPU seconds spread by 16.7%)\n"},
       {"a slow first run",
        {{27.0, 26.9}, {24.0, 23.9}, {24.1, 24.0}, {24.0, 23.9}},
-       release,
-       "unsteady: the processor's speed changed between runs (CPU seconds spread by 12.5%); the "
+       {},
+       -1,
+       "unsteady: the processor's speed changed between runs (CPU seconds spread by 12.5%); "
+       "the "
        "first run was slower than the others (warm-up: 27.00 s against a median of 24.00 s)\n"},
-      // Above the later runs' median by more than 5%, though not by 5% of their mean or of their
-      // slowest: only the median rule calls it a warm-up. The CPU seconds spread by 5% exactly.
+      // Above the later runs' median by more than 5%, though not by 5% of their mean or of
+      // their slowest: only the median rule calls it a warm-up. The CPU seconds spread by 5%
+      // exactly.
       {"a warm-up that only the later runs' median shows",
        {{21.05, 21.0}, {20.0, 20.0}, {20.0, 20.0}, {20.02, 20.0}, {21.0, 20.0}},
-       release,
-       "unsteady: the first run was slower than the others (warm-up: 21.05 s against a median of "
+       {},
+       -1,
+       "unsteady: the first run was slower than the others (warm-up: 21.05 s against a "
+       "median of "
        "20.01 s)\n"},
       {"a first run slower by less than the steady spread",
        {{24.5, 24.4}, {24.0, 23.9}, {24.1, 24.0}},
-       release,
+       {},
+       -1,
        "steady\n"},
       {"wall-clock times that spread with no cause in the figures",
        {{24.0, 23.0}, {26.0, 23.9}, {24.1, 23.2}},
-       release,
+       {},
+       -1,
        "unsteady: the wall-clock times spread by 8.3% (steady: at most 5%)\n"},
-      {"not a release build",
-       {{24.0, 23.9}, {24.3, 24.2}},
-       {false, ""},
-       "unsteady: not a release build (make release): its number does not count\n"},
-      {"under an emulator, one run",
-       {{24.0, 23.9}},
-       {true, "Wine 8.0"},
-       "unsteady: run under an emulator (Wine 8.0): its number does not count\n"},
+      {"heat throttling explains a change of speed, the run with the most events named",
+       {{24.0, 23.9}, {28.0, 27.9}, {24.1, 24.0}},
+       {{0, 3}, {0, 41}, {0, 41}},
+       -1,
+       "unsteady: the processor's speed changed between runs (CPU seconds spread by "
+       "16.7%); the "
+       "processor was throttled for heat (41 events in run 2)\n"},
+      {"steal explains wall-clock times that spread",
+       {{24.0, 23.0}, {26.0, 23.9}, {24.1, 23.2}},
+       {{0.01, 0}, {1.5, 0}, {0.02, 0}},
+       -1,
+       "unsteady: the wall-clock times spread by 8.3% (steady: at most 5%); a "
+       "hypervisor took "
+       "time (1.50 s of steal in run 2)\n"},
+      {"steal below 1% of its run explains nothing",
+       {{24.0, 23.0}, {26.0, 23.9}, {24.1, 23.2}},
+       {{0.1, 0}, {0.25, 0}, {0.02, 0}},
+       -1,
+       "unsteady: the wall-clock times spread by 8.3% (steady: at most 5%)\n"},
+      {"programs busy before the runs, above 10%",
+       {{24.0, 23.9}, {30.0, 24.0}, {24.1, 24.0}},
+       quiet,
+       52.4,
+       "unsteady: other programs took the processor (wall-clock time above CPU time "
+       "in run 2); "
+       "other programs were busy before the runs (52% of the processor)\n"},
+      {"programs busy before the runs, at 10%",
+       {{24.0, 23.9}, {30.0, 24.0}, {24.1, 24.0}},
+       quiet,
+       10.0,
+       "unsteady: other programs took the processor (wall-clock time above CPU time in run 2)\n"},
+      {"steady runs stay steady whatever the state",
+       {{24.0, 23.9}, {24.3, 24.2}, {24.1, 24.0}},
+       {{2.0, 0}, {2.0, 9}, {2.0, 0}},
+       80,
+       "steady\n"},
   };
   for (const Case& c : cases) {
     const RunSummary summary = summarizeRuns(c.runs, 12);
-    const Steadiness steadiness = judgeRuns(c.runs, summary, c.conditions);
+    const Steadiness steadiness = judgeRuns(c.runs, summary, c.machine, c.busyBefore);
     EXPECT_EQ(verdictLine(steadiness), c.verdict) << "case " << c.name;
     EXPECT_EQ(steadiness.reasons.empty(), c.verdict.rfind("unsteady", 0) != 0) << "case " << c.name;
+  }
+}
+
+MachineState stateOf(const std::string& powerSource, const std::vector<std::string>& preferences,
+                     const std::string& powerPlan) {
+  MachineState state{};
+  state.powerSource = powerSource;
+  state.energyPreferences = preferences;
+  state.boost = -1;
+  state.powerPlan = powerPlan;
+  state.powerPlanSaving = powerPlan == "Power saver";
+  state.busyPercentBeforeRuns = -1;
+  return state;
+}
+
+// Whether the number counts apart from whether the runs agreed: the verdict and the reasons why it
+// does not count, in their order.
+TEST(RunSummary, WhetherANumberCountsIsJudgedApartFromTheVerdict) {
+  struct Case {
+    const char* name;
+    std::vector<RunTimes> runs;
+    RunConditions conditions;
+    MachineState state;
+    std::vector<RunMachine> machine;
+    const char* verdict;
+    std::vector<std::string> countReasons;
+  };
+  const std::vector<RunTimes> steady = {{24.0, 23.9}, {24.3, 24.2}, {24.1, 24.0}};
+  const std::vector<RunTimes> spread = {{24.0, 23.0}, {26.0, 23.9}, {24.1, 23.2}};
+  const RunConditions release{true, true, ""};
+  const MachineState mains = stateOf("mains", {"balance_performance"}, "");
+  const Case cases[] = {
+      {"steady, verified, release, on mains", steady, release, mains, {}, "steady", {}},
+      {"steady but on battery",
+       steady,
+       release,
+       stateOf("battery", {"balance_performance"}, ""),
+       {},
+       "steady",
+       {"on battery power"}},
+      {"steady under an emulator",
+       steady,
+       {true, true, "Wine 8.0"},
+       stateOf("", {}, ""),
+       {},
+       "steady",
+       {"run under an emulator (Wine 8.0)"}},
+      {"steady with the energy preference power",
+       steady,
+       release,
+       stateOf("mains", {"balance_power", "power"}, ""),
+       {},
+       "steady",
+       {"a power-saving frequency policy (balance_power,power)"}},
+      {"steady under Windows' Power saver plan",
+       steady,
+       release,
+       stateOf("mains", {}, "Power saver"),
+       {},
+       "steady",
+       {"a power-saving power plan (Power saver)"}},
+      {"unsteady from steal",
+       spread,
+       release,
+       mains,
+       {{0.01, 0}, {1.5, 0}, {0.02, 0}},
+       "unsteady",
+       {"unsteady"}},
+      {"not judged", {{24.0, 23.9}}, release, mains, {}, "not judged", {"not judged (one run)"}},
+      {"everything at once, in order",
+       spread,
+       {false, false, "Wine 8.0"},
+       stateOf("battery", {"power"}, ""),
+       {},
+       "unsteady",
+       {"not verified against the reference", "not a release build (make release)",
+        "run under an emulator (Wine 8.0)", "on battery power",
+        "a power-saving frequency policy (power)", "unsteady"}},
+  };
+  for (const Case& c : cases) {
+    const Steadiness steadiness = judgeRuns(c.runs, summarizeRuns(c.runs, 12), c.machine, -1);
+    EXPECT_STREQ(verdictName(steadiness), c.verdict) << "case " << c.name;
+    EXPECT_EQ(countReasons(c.conditions, c.state, steadiness), c.countReasons) << "case " << c.name;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -82,6 +83,35 @@ std::string deterministicLines(const std::string& output) {
 
 std::string golden(const std::string& name) { return std::string(PENDROX_GOLDEN_DIR "/") + name; }
 
+// A trace line's kind: its first word.
+std::string kindOf(const std::string& line) { return line.substr(0, line.find(' ')); }
+
+std::set<std::string> kindsIn(const std::string& trace) {
+  std::istringstream lines(trace);
+  std::set<std::string> kinds;
+  for (std::string line; std::getline(lines, line);) kinds.insert(kindOf(line));
+  return kinds;
+}
+
+// The lines of trace whose kind is one of kinds, in their order.
+std::string linesOfKinds(const std::string& trace, const std::set<std::string>& kinds) {
+  std::istringstream lines(trace);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    if (kinds.count(kindOf(line)) != 0) kept += line + '\n';
+  return kept;
+}
+
+// What a run's trace is held against. A trace of the independent implementation is edited by
+// nobody: it is held only on the kinds of line it holds, so a kind this implementation added is
+// left out of the comparison, while every line of a held kind must still be there, in order.
+// Every other golden trace is recorded from this implementation (make golden) and held whole.
+std::string comparedLines(const std::string& output, const std::string& goldenTrace,
+                          bool independent) {
+  const std::string trace = deterministicLines(output);
+  return independent ? linesOfKinds(trace, kindsIn(goldenTrace)) : trace;
+}
+
 // The line of a golden trace that starts with prefix, without its line end, with every character
 // that a regular expression treats specially escaped.
 std::string goldenLinePattern(const std::string& trace, const std::string& prefix) {
@@ -102,25 +132,90 @@ TEST(Trace, MatchesTheGoldenTraces) {
     const char* instance;
     const char* options;
     const char* trace;
+    bool independent;  // a trace of the independent implementation (tests/golden/README.md)
   };
   const Case cases[] = {
-      {"dense100.ttp", "--seed 7 --generations 25", "dense100.7.trace"},
-      {"dense100.ttp", "--seed 200480 --generations 25", "dense100.200480.trace"},
-      {"dense200.ttp", "--seed 7 --generations 25", "dense200.7.trace"},
-      {"dense200.ttp", "--seed 200480 --generations 25", "dense200.200480.trace"},
-      {"easy150.ttp", "--seed 7 --generations 25", "easy150.7.trace"},
-      {"easy150.ttp", "--seed 200480 --generations 25", "easy150.200480.trace"},
-      {"singleroom90.ttp", "--seed 7 --generations 25", "singleroom90.7.trace"},
-      {"singleroom90.ttp", "--seed 200480 --generations 25", "singleroom90.200480.trace"},
-      {"dense200.ttp", "--seed 3 --generations 3", "dense200.3.g3.trace"},
-      {"singleroom90.ttp", "--generations 5 --seed 12345", "singleroom90.12345.g5.trace"},
-      {"dense100.ttp", "--seed 1 --generations 0", "dense100.1.g0.trace"},
+      {"dense100.ttp", "--seed 7 --generations 25", "dense100.7.trace", true},
+      {"dense100.ttp", "--seed 200480 --generations 25", "dense100.200480.trace", true},
+      {"dense200.ttp", "--seed 7 --generations 25", "dense200.7.trace", true},
+      {"dense200.ttp", "--seed 200480 --generations 25", "dense200.200480.trace", true},
+      {"easy150.ttp", "--seed 7 --generations 25", "easy150.7.trace", true},
+      {"easy150.ttp", "--seed 200480 --generations 25", "easy150.200480.trace", true},
+      {"singleroom90.ttp", "--seed 7 --generations 25", "singleroom90.7.trace", true},
+      {"singleroom90.ttp", "--seed 200480 --generations 25", "singleroom90.200480.trace", true},
+      {"dense200.ttp", "--seed 3 --generations 3", "dense200.3.g3.trace", false},
+      {"singleroom90.ttp", "--generations 5 --seed 12345", "singleroom90.12345.g5.trace", false},
+      {"dense100.ttp", "--seed 1 --generations 0", "dense100.1.g0.trace", false},
   };
   for (const Case& c : cases) {
     const Outcome outcome = runTrace(std::string(c.options) + " " + golden(c.instance));
+    const std::string expected = readFile(golden(c.trace));
     EXPECT_EQ(outcome.status, 0) << "case " << c.trace;
-    EXPECT_EQ(deterministicLines(outcome.output), readFile(golden(c.trace))) << "case " << c.trace;
+    EXPECT_EQ(comparedLines(outcome.output, expected, c.independent), expected)
+        << "case " << c.trace;
   }
+}
+
+// Held only on the kinds of line the golden trace holds: a line of a kind it does not hold is
+// left out, and every line of a kind it holds must be there, the same and in the same order.
+TEST(Trace, AnIndependentTraceIsHeldOnTheKindsOfLineItHolds) {
+  const std::string held = "instance a\ngen 1 x\ngen 2 y\nfingerprint 5\n";
+  struct Case {
+    const char* name;
+    std::string output;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"the same lines", held + "elapsed 1\n", true},
+      {"a new kind of line", "instance a\ngen 1 x\ngen 2 y\nbest 3\nfingerprint 5\n", true},
+      {"a line of a held kind missing", "instance a\ngen 1 x\nfingerprint 5\n", false},
+      {"a held kind missing", "instance a\ngen 1 x\ngen 2 y\n", false},
+      {"a line of a held kind more", held + "gen 3 z\n", false},
+      {"a line that differs", "instance a\ngen 1 x\ngen 2 z\nfingerprint 5\n", false},
+      {"two lines swapped", "instance a\ngen 2 y\ngen 1 x\nfingerprint 5\n", false},
+      {"a held kind renamed", "instance a\ngen 1 x\ngen 2 y\nprint 5\n", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(comparedLines(c.output, held, true) == held, c.matches) << "case " << c.name;
+    // Every golden trace recorded from this implementation is held whole.
+    EXPECT_EQ(comparedLines(c.output, held, false) == held, c.name == std::string("the same lines"))
+        << "case " << c.name;
+  }
+}
+
+// The document whose table, after its header "| Line | Meaning |", says what each trace line
+// means.
+const char* const kTraceLinesDocument = PENDROX_SOURCE_DIR "/docs/workload.md";
+
+// The kinds that the rows of the table of trace lines name: the first word of each first cell.
+std::set<std::string> kindsInTheTableOfTraceLines() {
+  std::istringstream lines(readFile(kTraceLinesDocument));
+  std::string line;
+  while (std::getline(lines, line) && line != "| Line | Meaning |") {
+  }
+  std::set<std::string> kinds;
+  while (std::getline(lines, line) && line.rfind('|', 0) == 0) {
+    if (line.rfind("| `", 0) != 0) continue;
+    const std::string cell = line.substr(3);
+    kinds.insert(cell.substr(0, cell.find_first_of(" `")));
+  }
+  return kinds;
+}
+
+// Every kind of line a trace holds (elapsed included) has its row in the documentation's table,
+// and every row names a kind that a trace holds.
+TEST(Trace, TheTableOfTraceLinesHasARowForEachKindOfLine) {
+  const std::set<std::string> rows = kindsInTheTableOfTraceLines();
+  ASSERT_FALSE(rows.empty()) << kTraceLinesDocument << " has no table after '| Line | Meaning |'";
+  const Outcome outcome = runTrace("--seed 7 --generations 1 " + golden("dense100.ttp"));
+  ASSERT_EQ(outcome.status, 0) << outcome.errors;
+  const std::set<std::string> kinds = kindsIn(outcome.output);
+  for (const std::string& kind : kinds)
+    EXPECT_EQ(rows.count(kind), 1u) << kTraceLinesDocument << "'s table of trace lines has no row "
+                                    << "for the line `" << kind << "`";
+  for (const std::string& row : rows)
+    EXPECT_EQ(kinds.count(row), 1u) << kTraceLinesDocument << "'s table of trace lines has a row "
+                                    << "for `" << row << "`, a line no trace holds";
 }
 
 TEST(Trace, MatchesTheGoldenTraceOfTheShippedInstance) {
@@ -149,16 +244,19 @@ TEST(Trace, DefaultSeedIs200480AndZeroGenerationsStopAfterTheInitialRecord) {
   const Outcome explicitSeed = runTrace("--seed 200480 --generations 2 " + instance);
   EXPECT_EQ(deterministicLines(byDefault.output), deterministicLines(explicitSeed.output));
 
+  // Without generations the trace holds the kinds of line of the golden trace of zero
+  // generations, and no gen line.
   const std::string none = deterministicLines(runTrace("--generations 0 " + instance).output);
-  EXPECT_EQ(none.find("gen "), std::string::npos);
-  EXPECT_NE(none.find("\ninitial hash="), std::string::npos);
-  EXPECT_NE(none.find("\ngenerations 0\naudit failures=0\nfingerprint "), std::string::npos);
+  EXPECT_EQ(kindsIn(none), kindsIn(readFile(golden("dense100.1.g0.trace"))));
+  EXPECT_EQ(linesOfKinds(none, {"gen"}), "");
+  EXPECT_EQ(linesOfKinds(none, {"generations"}), "generations 0\n");
 }
 
 TEST(Trace, ReadOnlyStopsAfterTheInstanceLine) {
   const Outcome outcome = runTrace("--read-only " + golden("dense100.ttp"));
+  const std::string trace = readFile(golden("dense100.1.g0.trace"));
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.output, "instance events=100 rooms=5 features=5 students=80\n");
+  EXPECT_EQ(outcome.output, trace.substr(0, trace.find('\n') + 1));
   EXPECT_EQ(outcome.errors, "");
 }
 
@@ -265,27 +363,14 @@ TEST(Trace, AnEventOpenToMoreThan999999PlacesIsPlaced) {
   GTEST_SKIP() << "the audit of 100 members of 22223 rooms takes minutes in a sanitizer build";
 #endif
 #endif
-  // One event, 22223 rooms of one seat, no features, no students: the event has 1000035 open
-  // places. The audit compares every pair of rooms, so the run takes minutes of processor time.
-  const std::string folder = uniqueTempFolder();
-  const std::string instance = folder + "rooms22223.ttp";
-  {
-    std::ofstream out(instance);
-    out << "1 22223 0 0\n";
-    for (int room = 0; room < 22223; room++) out << "1 ";
-    out << '\n';
-  }
-  const Outcome outcome = runTrace("--generations 1 " + instance);
+  // One event, 22223 rooms of one seat, no features, no students (rooms22223.ttp): the event has
+  // 1000035 open places. The audit compares every pair of rooms, so the run takes about a minute
+  // of processor time.
+  const Outcome outcome = runTrace("--seed 200480 --generations 1 " + golden("rooms22223.ttp"));
   EXPECT_EQ(outcome.status, 0) << outcome.errors;
-  EXPECT_EQ(deterministicLines(outcome.output),
-            "instance events=1 rooms=22223 features=0 students=0\n"
-            "population hash=0a9af2080ffd0505 minSlots=1 maxSlots=1\n"
-            "initial hash=0a9af2080ffd0505 best=0 bestDistance=0 target=1\n"
-            "generations 0\n"
-            "audit failures=0\n"
-            "fingerprint 406852832\n");
-  std::remove(instance.c_str());
-  rmdir(folder.c_str());
+  EXPECT_EQ(deterministicLines(outcome.output), readFile(golden("rooms22223.200480.g1.trace")));
+  const std::string initial = linesOfKinds(outcome.output, {"initial"});
+  EXPECT_NE(initial.find(" target=1\n"), std::string::npos) << "not placed: " << initial;
 }
 
 TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
@@ -314,11 +399,13 @@ TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
 const char* const kVerifyingGlibc =
     "verifying: the workload on benchmarkinput.ttp against the glibc reference\n";
 
-// The lines that --verify and --runs print before the verdict on the work: the build, then one
-// line per run.
+// The lines that --verify and --runs print before the verdict on the work: the build, the machine's
+// state with a line of advice for each condition that would slow the number, then one line per
+// run.
 const std::string kBuildLine =
     "build: pendrox-trace [0-9.]+, commit ([0-9a-f]{12}|unknown), [A-Za-z]+ [0-9.]+ [^\n]*, "
     "[A-Za-z]+, (release build|not a release build)\n";
+const std::string kMachineLines = "machine: [^\n]*\n(  [^\n]*\n)*";
 std::string runLinePattern(int run, int runs) {
   return "run " + std::to_string(run) + " of " + std::to_string(runs) +
          ": wall-clock [0-9]+\\.[0-9]{2} s, CPU [0-9]+\\.[0-9]{2} s; pendrox would print "
@@ -338,7 +425,7 @@ TEST(Trace, VerifyNamesTheFirstDifferingLineOfAnotherInstance) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(std::regex_match(
       outcome.output,
-      std::regex(std::string(kVerifyingGlibc) + kBuildLine + runLinePattern(1, 3) +
+      std::regex(std::string(kVerifyingGlibc) + kBuildLine + kMachineLines + runLinePattern(1, 3) +
                  "not verified: line 1 of the trace differs from the glibc reference\n"
                  "  expected: " +
                  goldenLinePattern("benchmarkinput.trace", "instance ") +
@@ -371,7 +458,7 @@ TEST(Trace, VerifyReportsARunWhoseProcessWasKilled) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(std::regex_match(
       outcome.output,
-      std::regex(std::string(kVerifyingGlibc) + kBuildLine +
+      std::regex(std::string(kVerifyingGlibc) + kBuildLine + kMachineLines +
                  "Error - run 1 of 2 ended without its result: its process was killed by signal "
                  "[0-9]+ \\([^)]+\\)\n")))
       << outcome.output;
@@ -429,13 +516,17 @@ TEST(Trace, VersionNamesTheBuild) {
 // --runs in trace mode: the first run's trace and elapsed line, then a line per run, the summary
 // and the verdict. Standard error is no terminal here, so no progress is shown.
 TEST(Trace, RepeatedRunsPrintTheFirstTraceThenOneLinePerRunAndTheVerdict) {
-  const Outcome outcome = runTrace("--seed 7 --generations 25 --runs 3 " + golden("dense100.ttp"));
+  const Outcome outcome = runTrace("--seed 3 --generations 3 --runs 3 " + golden("dense200.ttp"));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.errors, "");
-  const std::string trace = readFile(golden("dense100.7.trace"));
-  ASSERT_EQ(outcome.output.substr(0, trace.size()), trace);
+  const std::string trace = readFile(golden("dense200.3.g3.trace"));
+  std::smatch machine;
+  ASSERT_TRUE(std::regex_search(outcome.output, machine, std::regex("^" + kMachineLines)))
+      << outcome.output;
+  const std::string output = machine.suffix();
+  ASSERT_EQ(output.substr(0, trace.size()), trace);
   EXPECT_TRUE(std::regex_match(
-      outcome.output.substr(trace.size()),
+      output.substr(trace.size()),
       std::regex(
           "elapsed [^\n]+\n" + runLines(3) +
           "wall-clock seconds: median [0-9.]+, fastest [0-9.]+, slowest [0-9.]+; spread "

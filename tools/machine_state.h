@@ -34,12 +34,24 @@ struct RunCounters {
 };
 
 // The sources, one function each.
+//
+// The power source (sysfs-class-power) of the machine's own supplies (a supply of scope Device, a
+// wireless mouse's battery, is not one): "battery" when a battery discharges, or when a battery is
+// present and no Mains, USB or Wireless supply is online; "mains" when one of those is online or a
+// battery charges; empty otherwise (no supply listed: a VM, most desktops).
 std::string readPowerSource(const std::string& root);
 std::vector<std::string> readGovernors(const std::string& root);
 std::string readScalingDriver(const std::string& root);
 std::vector<std::string> readEnergyPreferences(const std::string& root);
 int readBoost(const std::string& root);
+// Windows: the active power plan's name (the standard plans' English names, or the plan's GUID,
+// where Windows does not give it), and in saving whether it is Power saver, told by its GUID, not
+// by its name, which is in the user's language. Linux: empty, saving false.
 std::string readPowerPlan(bool& saving);
+// The core and package throttle counts (thermal_throttle/*_throttle_count), each core and each
+// package counted once although every CPU of it shows its count (topology/core_id and
+// physical_package_id tell them; a CPU of unknown place counts on its own); -1 when no CPU has
+// them or one cannot be read.
 long long readThrottleEvents(const std::string& root);
 long long readStealTicks(const std::string& root);
 

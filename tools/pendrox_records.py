@@ -665,14 +665,17 @@ class Record:
                                   f"{self.os} record is checked against {REFERENCE[self.os]}"))
 
     def steadiness(self):
-        """The verdict on the runs alone: in the earlier format the reasons of a release build
-        and an emulator made a verdict unsteady too; here only those from the times do."""
+        """The verdict on the runs alone: unsteady for a reason from the times, which judges one
+        busy run too; else not judged for one run. In the earlier format the reasons of a release
+        build and an emulator made a verdict unsteady too; here only those from the times do."""
+        if self.earlier:
+            if {reason_kind(reason) for reason in self.reasons} & set(TIME_REASON_KINDS):
+                return "unsteady"
+        elif self.verdict == "unsteady":
+            return "unsteady"
         if len(self.runs) == 1:
             return "not judged"
-        if self.earlier:
-            kinds = {reason_kind(reason) for reason in self.reasons}
-            return "unsteady" if kinds & set(TIME_REASON_KINDS) else "steady"
-        return "steady" if self.verdict == "steady" else "unsteady"
+        return "steady" if self.earlier or self.verdict == "steady" else "unsteady"
 
     def work_out_counting(self, sums):
         """[(kind, text)]: why the record's number does not count, from what the record holds,

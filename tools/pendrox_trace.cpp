@@ -3,6 +3,7 @@
 // with the reference built into the program, each run in a process of its own as pendrox makes
 // its run. --runs repeats the run and judges how steady its time is; --record writes the figures
 // as a JSON document.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,15 +11,19 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "application.h"
 #include "failure.h"
+#include "machine_state.h"
+#include "program_checksum.h"
 #include "run_record.h"
 #include "run_summary.h"
 #include "separate_run.h"
@@ -52,6 +57,10 @@ const char* const kShippedInstance = "benchmarkinput.ttp";
 // program with it, followed by the run's number and the number of runs.
 const char* const kVerifyRunOption = "--verify-run";
 const int kMostRuns = 20;
+// The folder below which the machine's state is read on Linux.
+const char* const kMachineRoot = "/";
+// The busy share before the first run is measured over this many seconds.
+const double kBusyMeasureSeconds = 1.0;
 
 [[noreturn]] void exitWithUsage(const std::string& problem = "") {
   if (!problem.empty()) std::cerr << "pendrox-trace: " << problem << '\n';
@@ -176,8 +185,9 @@ class RecordFile {
     probe.close();
     if (!existed) std::remove(path_);
   }
-  void write(const RunRecord& record, const MachineIdentity& machine) const {
+  void write(RunRecord record, const MachineIdentity& machine) const {
     if (path_ == nullptr) return;
+    record.programSha256 = programSha256();
     errno = 0;
     std::ofstream file(path_, std::ios::out | std::ios::trunc | std::ios::binary);
     file << recordJson(record, buildIdentity(), machine, utcNow());
@@ -211,21 +221,50 @@ TimedRun runOnce(const TraceOptions& options, int run, int runs, std::ostream& o
   return {phases, {phases.total, cpuSeconds}};
 }
 
+// What the machine was set to before the first run, and what it did during each run.
+struct MachineWatch {
+  MachineState state;
+  std::vector<RunMachine> runs;
+};
+
+// Reads the machine's state, with the share of the processor that other programs took over about
+// a second, and says it with advice for each condition that would slow or unsteady the number.
+MachineWatch announceMachineState() {
+  MachineWatch watch{readMachineState(kMachineRoot), {}};
+  watch.state.busyPercentBeforeRuns = measureBusyPercent(kMachineRoot, kBusyMeasureSeconds);
+  std::cout << machineStateLines(watch.state) << std::flush;
+  return watch;
+}
+
+// One run by measure, between two readings of the machine's counters, which watch keeps.
+MeasuredRun watchedRun(MachineWatch& watch, const std::function<MeasuredRun()>& measure) {
+  const RunCounters before = readRunCounters(kMachineRoot);
+  MeasuredRun measured = measure();
+  const RunCounters after = readRunCounters(kMachineRoot);
+  watch.runs.push_back({stealSecondsBetween(before, after), throttleEventsBetween(before, after)});
+  return measured;
+}
+
 // The summary and the verdict of the runs made, and the record when any run gave its figures.
 void reportRuns(const Repetition& repetition, int runs, const char* reference,
-                const TraceOptions& options, const RecordFile& record) {
+                const TraceOptions& options, MachineWatch watch, const RecordFile& record) {
   if (repetition.times.empty()) return;
   const RunParameters parameters = makeRunParameters();
   const MachineIdentity machine = machineIdentity();
+  // A run that gave no result ended the repetition; what the machine did meanwhile goes with it.
+  watch.runs.resize(std::min(watch.runs.size(), repetition.times.size()));
   const RunSummary summary = summarizeRuns(repetition.times, parameters.allowedTimeFactor);
   const Steadiness steadiness =
-      judgeRuns(repetition.times, summary, {buildIdentity().releaseBuild, machine.emulator});
+      judgeRuns(repetition.times, summary, watch.runs, watch.state.busyPercentBeforeRuns);
   const bool completed = repetition.failure.status == 0;
   if (completed) std::cout << summaryLines(summary) << verdictLine(steadiness) << std::flush;
-  record.write(
-      {options.instance, reference, runs, repetition.times, repetition.processIds, summary,
-       steadiness, completed && reference != nullptr, fingerprintOf(repetition.firstTrace)},
-      machine);
+  const bool verified = completed && reference != nullptr;
+  record.write({options.instance, reference, runs, repetition.times, repetition.processIds,
+                watch.runs, watch.state, summary, steadiness, verified,
+                countReasons({verified, buildIdentity().releaseBuild, machine.emulator},
+                             watch.state, steadiness),
+                fingerprintOf(repetition.firstTrace), ""},
+               machine);
 }
 
 // The first run's trace goes to standard output as it happens, with its elapsed line; every later
@@ -254,11 +293,14 @@ int runTrace(const Options& options) {
   }
   const RecordFile record(options.record);
   const int runs = options.runs == 0 ? 1 : options.runs;
+  MachineWatch watch = announceMachineState();
   const Repetition repetition = repeatRuns(
       runs, makeRunParameters().allowedTimeFactor,
-      [&](int run) { return traceRepeatedRun(options.trace, run, runs); }, checkAgainstFirstRun(),
-      std::cout);
-  reportRuns(repetition, runs, nullptr, options.trace, record);
+      [&](int run) {
+        return watchedRun(watch, [&] { return traceRepeatedRun(options.trace, run, runs); });
+      },
+      checkAgainstFirstRun(), std::cout);
+  reportRuns(repetition, runs, nullptr, options.trace, watch, record);
   return repetition.failure.status;
 }
 
@@ -300,11 +342,14 @@ int verifyBuild(const Options& options, const char* startName) {
   if (!std::ifstream(kShippedInstance)) exitWithMessage(missingInstanceMessage(kShippedInstance));
   const RunParameters defaults = makeRunParameters();
   const int runs = options.runs == 0 ? 1 : options.runs;
+  MachineWatch watch = announceMachineState();
   const Repetition repetition = repeatRuns(
       runs, defaults.allowedTimeFactor,
-      [&](int run) { return verifyRunInOwnProcess(startName, run, runs); },
+      [&](int run) {
+        return watchedRun(watch, [&] { return verifyRunInOwnProcess(startName, run, runs); });
+      },
       checkAgainstReference(reference), std::cout);
-  reportRuns(repetition, runs, reference.library, shippedInstanceOptions(defaults), record);
+  reportRuns(repetition, runs, reference.library, shippedInstanceOptions(defaults), watch, record);
   if (repetition.failure.status == 0)
     std::cout << verdictOn(repetition.firstTrace, reference).text << std::flush;
   return repetition.failure.status;

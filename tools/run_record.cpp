@@ -186,8 +186,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// One run: its times, its process and the numbers pendrox could print for it with their chances.
-json runJson(const RunTimes& run, long processId, int allowedTimeFactor) {
+json nullWhen(bool unknown, const json& value) { return unknown ? json(nullptr) : value; }
+
+// One run: its times, its process, what the machine did meanwhile and the numbers pendrox could
+// print for it with their chances.
+json runJson(const RunTimes& run, long processId, const RunMachine& machine,
+             int allowedTimeFactor) {
   const ClockNumbers numbers = clockNumbers(run.wallSeconds, allowedTimeFactor);
   json printed = json::array();
   printed.push_back({{"number", numbers.lower}, {"chance", 1 - numbers.upperChance}});
@@ -196,7 +200,29 @@ json runJson(const RunTimes& run, long processId, int allowedTimeFactor) {
   return {{"wall_seconds", run.wallSeconds},
           {"cpu_seconds", run.cpuSeconds},
           {"process_id", processId},
+          {"steal_seconds", nullWhen(machine.stealSeconds < 0, machine.stealSeconds)},
+          {"throttle_events", nullWhen(machine.throttleEvents < 0, machine.throttleEvents)},
           {"numbers", printed}};
+}
+
+json stringsOrNull(const std::vector<std::string>& values) {
+  return nullWhen(values.empty(), values);
+}
+
+// What the machine was set to; null for what is unknown. Whether it saves power is unknown only
+// when nothing that tells was read.
+json machineStateJson(const MachineState& state) {
+  const bool policyUnknown =
+      state.governors.empty() && state.energyPreferences.empty() && state.powerPlan.empty();
+  return {{"power_source", nullWhen(state.powerSource.empty(), state.powerSource)},
+          {"governors", stringsOrNull(state.governors)},
+          {"scaling_driver", nullWhen(state.scalingDriver.empty(), state.scalingDriver)},
+          {"energy_preferences", stringsOrNull(state.energyPreferences)},
+          {"boost", nullWhen(state.boost < 0, state.boost == 1)},
+          {"power_plan", nullWhen(state.powerPlan.empty(), state.powerPlan)},
+          {"power_saving", nullWhen(policyUnknown, powerSaving(state))},
+          {"busy_percent_before_runs",
+           nullWhen(state.busyPercentBeforeRuns < 0, state.busyPercentBeforeRuns)}};
 }
 
 json machineJson(const MachineIdentity& machine) {
@@ -212,7 +238,8 @@ json machineJson(const MachineIdentity& machine) {
 }
 
 // The figures over the runs, as summarizeRuns and judgeRuns give them.
-json figuresJson(const RunSummary& summary, const Steadiness& steadiness) {
+json figuresJson(const RunSummary& summary, const Steadiness& steadiness,
+                 const std::vector<std::string>& countReasons) {
   return {{"median_wall_seconds", summary.medianWall},
           {"fastest_wall_seconds", summary.fastestWall},
           {"slowest_wall_seconds", summary.slowestWall},
@@ -220,6 +247,8 @@ json figuresJson(const RunSummary& summary, const Steadiness& steadiness) {
           {"cpu_spread_percent", summary.cpuSpreadPercent},
           {"verdict", verdictName(steadiness)},
           {"reasons", steadiness.reasons},
+          {"counts", countReasons.empty()},
+          {"count_reasons", countReasons},
           {"pendrox_number", summary.medianNumber},
           {"expected_pendrox_number", summary.expectedNumber},
           {"pendrox_number_range", {summary.lowestNumber, summary.highestNumber}}};
@@ -232,16 +261,20 @@ std::string recordJson(const RunRecord& record, const BuildIdentity& build,
   json runs = json::array();
   for (size_t i = 0; i < record.runs.size(); i++)
     runs.push_back(runJson(record.runs[i], i < record.processIds.size() ? record.processIds[i] : 0,
+                           i < record.runMachine.size() ? record.runMachine[i] : RunMachine{-1, -1},
                            record.summary.allowedTimeFactor));
-  json document = {{"program", "pendrox-trace"},
-                   {"version", build.version},
-                   {"build",
-                    {{"commit", build.commit},
-                     {"compiler", build.compiler},
-                     {"flags", build.flags},
-                     {"build_type", build.buildType},
-                     {"release_build", build.releaseBuild}}}};
+  json document = {
+      {"program", "pendrox-trace"},
+      {"version", build.version},
+      {"build",
+       {{"commit", build.commit},
+        {"compiler", build.compiler},
+        {"flags", build.flags},
+        {"build_type", build.buildType},
+        {"release_build", build.releaseBuild},
+        {"program_sha256", nullWhen(record.programSha256.empty(), record.programSha256)}}}};
   document.update(machineJson(machine));
+  document["machine_state"] = machineStateJson(record.state);
   document.update(
       json{{"date", date},
            {"instance", record.instance},
@@ -249,7 +282,7 @@ std::string recordJson(const RunRecord& record, const BuildIdentity& build,
            {"factor", record.summary.allowedTimeFactor},
            {"runs_requested", record.runsRequested},
            {"runs", runs}});
-  document.update(figuresJson(record.summary, record.steadiness));
+  document.update(figuresJson(record.summary, record.steadiness, record.countReasons));
   document["verified"] = record.verified;
   document["fingerprint"] =
       record.fingerprint.empty() ? json(nullptr) : json(std::stoll(record.fingerprint));

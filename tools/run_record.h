@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "machine_state.h"
 #include "run_summary.h"
 
 // The build, as CMake configured it.
@@ -49,10 +50,15 @@ struct RunRecord {
   int runsRequested;
   std::vector<RunTimes> runs;  // the runs that gave a result
   std::vector<long> processIds;
+  std::vector<RunMachine> runMachine;  // what the machine did during each run; may be shorter
+                                       // (unknown for the runs it lacks)
+  MachineState state;                  // what the machine was set to when the runs started
   RunSummary summary;
   Steadiness steadiness;
   bool verified;
-  std::string fingerprint;  // the first run's, as the trace prints it; empty when it has none
+  std::vector<std::string> countReasons;
+  std::string fingerprint;    // the first run's, as the trace prints it; empty when it has none
+  std::string programSha256;  // the program file's SHA-256; empty when unknown
 };
 
 // The date and time now, in UTC, as ISO 8601: 2026-12-16T09:20:49Z.

@@ -66,6 +66,56 @@ std::vector<std::string> timingReasons(const std::vector<RunTimes>& runs,
   return reasons;
 }
 
+// The run with the most of a counter of the machine (the first of equals), or -1 when no run has
+// any.
+template <typename Count>
+int runWithMost(const std::vector<RunMachine>& machine, Count RunMachine::*counter) {
+  int most = -1;
+  for (size_t i = 0; i < machine.size(); i++)
+    if (machine[i].*counter > 0 && (most < 0 || machine[i].*counter > machine[most].*counter))
+      most = static_cast<int>(i);
+  return most;
+}
+
+// The reasons from the machine's state that explain runs that disagreed: heat throttling and a
+// hypervisor's steal during a run (the run with the most), other programs busy before the runs.
+// Steal below 1% of its run's time cannot explain a spread of more than 5%, and is left unsaid.
+std::vector<std::string> stateReasons(const std::vector<RunTimes>& runs,
+                                      const std::vector<RunMachine>& machine,
+                                      double busyPercentBeforeRuns) {
+  std::vector<std::string> reasons;
+  const int throttled = runWithMost(machine, &RunMachine::throttleEvents);
+  if (throttled >= 0)
+    reasons.push_back("the processor was throttled for heat (" +
+                      std::to_string(machine[throttled].throttleEvents) + " events in run " +
+                      std::to_string(throttled + 1) + ")");
+  const int stolen = runWithMost(machine, &RunMachine::stealSeconds);
+  if (stolen >= 0 && static_cast<size_t>(stolen) < runs.size() &&
+      machine[stolen].stealSeconds >= runs[stolen].wallSeconds / 100)
+    reasons.push_back(formatted("a hypervisor took time (%.2f s of steal in run %.0f)",
+                                machine[stolen].stealSeconds, stolen + 1));
+  if (busyPercentBeforeRuns > kBusyBeforePercent)
+    reasons.push_back(
+        formatted("other programs were busy before the runs (%.0f%% of the processor)",
+                  busyPercentBeforeRuns));
+  return reasons;
+}
+
+// "a power-saving power plan (NAME)", or "a power-saving frequency policy (GOVERNORS/PREFERENCES)"
+// with the governors and the energy preferences each joined by commas.
+std::string powerSavingReason(const MachineState& state) {
+  if (state.powerPlanSaving) return "a power-saving power plan (" + state.powerPlan + ")";
+  const auto joined = [](const std::vector<std::string>& values) {
+    std::string text;
+    for (const std::string& value : values) text += (text.empty() ? "" : ",") + value;
+    return text;
+  };
+  std::string policy = joined(state.governors);
+  if (!state.energyPreferences.empty())
+    policy += (policy.empty() ? "" : "/") + joined(state.energyPreferences);
+  return "a power-saving frequency policy (" + policy + ")";
+}
+
 // "264 (75%) or 276 (25%)", or "264" for whole seconds.
 std::string numbersText(const ClockNumbers& numbers) {
   if (numbers.upperChance <= 0) return std::to_string(numbers.lower);
@@ -123,15 +173,28 @@ RunSummary summarizeRuns(const std::vector<RunTimes>& runs, int allowedTimeFacto
 }
 
 Steadiness judgeRuns(const std::vector<RunTimes>& runs, const RunSummary& summary,
-                     const RunConditions& conditions) {
+                     const std::vector<RunMachine>& machine, double busyPercentBeforeRuns) {
   std::vector<std::string> reasons = timingReasons(runs, summary);
-  if (!conditions.releaseBuild)
-    reasons.push_back("not a release build (make release): its number does not count");
-  if (!conditions.emulator.empty())
-    reasons.push_back("run under an emulator (" + conditions.emulator +
-                      "): its number does not count");
   const bool steady = reasons.empty();
+  if (!steady) {
+    const std::vector<std::string> state = stateReasons(runs, machine, busyPercentBeforeRuns);
+    reasons.insert(reasons.end(), state.begin(), state.end());
+  }
   return {steady, !steady || runs.size() > 1, reasons};
+}
+
+std::vector<std::string> countReasons(const RunConditions& conditions, const MachineState& state,
+                                      const Steadiness& steadiness) {
+  std::vector<std::string> reasons;
+  if (!conditions.verified) reasons.push_back("not verified against the reference");
+  if (!conditions.releaseBuild) reasons.push_back("not a release build (make release)");
+  if (!conditions.emulator.empty())
+    reasons.push_back("run under an emulator (" + conditions.emulator + ")");
+  if (state.powerSource == "battery") reasons.push_back("on battery power");
+  if (powerSaving(state)) reasons.push_back(powerSavingReason(state));
+  if (steadiness.judged && !steadiness.steady) reasons.push_back("unsteady");
+  if (!steadiness.judged) reasons.push_back("not judged (one run)");
+  return reasons;
 }
 
 const char* verdictName(const Steadiness& steadiness) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "machine_state.h"
+
 // The wall-clock and CPU seconds of one run of the workload.
 struct RunTimes {
   double wallSeconds;
@@ -60,21 +62,45 @@ struct RunSummary {
 // Requires: at least one run.
 RunSummary summarizeRuns(const std::vector<RunTimes>& runs, int allowedTimeFactor);
 
-// What the runs were made with: a build that make release did not make, or a program that runs
-// under an emulator, gives a number that does not count.
-struct RunConditions {
-  bool releaseBuild;
-  std::string emulator;  // empty on the machine itself
+// What the machine did during one run, read before and after it: the seconds a hypervisor took
+// (steal) and the thermal throttle events; -1 where unknown.
+struct RunMachine {
+  double stealSeconds;
+  long long throttleEvents;
 };
 
-// The verdict: steady, unsteady with every reason found, or not judged (one run, no reason).
+// Other programs busy before the runs explain unsteady runs above this share of the processor, in
+// percent: an idle machine's own services stay well below it.
+const double kBusyBeforePercent = 10.0;
+
+// The verdict says only whether the runs agreed: steady, unsteady with every reason found in the
+// times (and then those of the machine's state that explain it: throttling, steal, programs busy
+// before the runs), or not judged (one run, no reason).
 struct Steadiness {
   bool steady;
   bool judged;
   std::vector<std::string> reasons;
 };
+// machine holds one element per run (or none when nothing was read); busyPercentBeforeRuns is -1
+// when unknown.
 Steadiness judgeRuns(const std::vector<RunTimes>& runs, const RunSummary& summary,
-                     const RunConditions& conditions);
+                     const std::vector<RunMachine>& machine, double busyPercentBeforeRuns);
+
+// What a record's number is made with beside its runs: a run not verified against the reference,
+// a build that make release did not make, or a program under an emulator gives a number that does
+// not count.
+struct RunConditions {
+  bool verified;
+  bool releaseBuild;
+  std::string emulator;  // empty on the machine itself
+};
+
+// Why the number does not count, in a fixed order; empty when it counts. The state adds battery
+// power and a power-saving frequency policy or power plan; the verdict adds unsteady or not
+// judged.
+std::vector<std::string> countReasons(const RunConditions& conditions, const MachineState& state,
+                                      const Steadiness& steadiness);
+
 // "steady", "unsteady" or "not judged".
 const char* verdictName(const Steadiness& steadiness);
 

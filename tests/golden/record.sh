@@ -1,31 +1,46 @@
 #!/usr/bin/env bash
 # Re-records every golden trace that this project records itself, from the programs given:
-#   record.sh TRACE_PROGRAM [WINDOWS_TRACE_PROGRAM]
-# (make golden runs it with build/pendrox-trace and build-windows/pendrox-trace.exe.)
+#   record.sh TRACE_PROGRAM [wine WINDOWS_TRACE_PROGRAM | native MSVCRT_TRACE_PROGRAM]
+# (make golden runs it with build/pendrox-trace, and for the Windows traces either
+# build-windows/pendrox-trace.exe under Wine or, where Wine is missing, build/pendrox-trace-msvcrt:
+# pendrox-trace with the Microsoft C runtime's generator, built for Linux, which prints the
+# Windows program's traces byte for byte.)
 #
 # A trace's name says how it was made (tests/golden/README.md):
 #   NAME.SEED.trace        pendrox-trace --seed SEED --generations 25 NAME.ttp
 #   NAME.SEED.gN.trace     pendrox-trace --seed SEED --generations N NAME.ttp
 #   benchmarkinput.trace   pendrox-trace data/benchmarkinput.ttp
-#   benchmarkinput.windows.trace  the same from the Windows program under cmake/wine-run, its
-#                          line ends made LF
+#   benchmarkinput.windows.trace  the same from the Windows program under cmake/wine-run (its
+#                          line ends made LF) or from pendrox-trace-msvcrt
 #   NAME.SEED.windows.trace, NAME.SEED.gN.windows.trace  as NAME.SEED.trace and NAME.SEED.gN.trace,
-#                          from the Windows program under cmake/wine-run, line ends made LF
+#                          from the Windows program or pendrox-trace-msvcrt, in the same way
 # each without its elapsed line. The traces of the independent implementation (the NAME.7 and
 # NAME.200480 traces of dense100, dense200, easy150 and singleroom90) are left alone and named at
-# the end: a change of the trace format has to be made in them by hand. Without
-# WINDOWS_TRACE_PROGRAM the Windows traces are left alone too. Ends by showing what changed
-# (git diff --stat) and the lines of docs/workload.md that restate a golden line no longer there.
+# the end: the tests hold them only on the kinds of line they hold, so a new kind of line needs
+# no change in them. Without a Windows program the Windows traces are left alone too. Ends by
+# showing what changed (git diff --stat) and the lines of the documentation that restate a golden
+# line no longer there.
 set -euo pipefail
 
-if (($# < 1 || $# > 2)); then
-  echo "usage: tests/golden/record.sh TRACE_PROGRAM [WINDOWS_TRACE_PROGRAM]" >&2
+usage() {
+  echo "usage: tests/golden/record.sh TRACE_PROGRAM [wine WINDOWS_TRACE_PROGRAM | native MSVCRT_TRACE_PROGRAM]" >&2
   exit 2
-fi
+}
+(($# == 1 || $# == 3)) || usage
 root=$(cd "$(dirname "$0")/../.." && pwd)
 golden=$root/tests/golden
+# The document that restates the shipped instance's lines.
+document=$root/docs/workload.md
 trace_program=$(realpath "$1")
-windows_program=${2:+$(realpath "$2")}
+# The command that runs the Windows work, before its options; empty to leave those traces alone.
+windows_command=()
+if (($# == 3)); then
+  case $2 in
+    wine) windows_command=("$root/cmake/wine-run" "$(realpath "$3")") ;;
+    native) windows_command=("$(realpath "$3")") ;;
+    *) usage ;;
+  esac
+fi
 
 independent_names="dense100 dense200 easy150 singleroom90"
 independent_seeds="7 200480"
@@ -76,17 +91,16 @@ for trace in *.trace; do
   case $trace in
     benchmarkinput.trace) record "$golden/$trace" "$trace_program" "$root/data/benchmarkinput.ttp" ;;
     benchmarkinput.windows.trace)
-      if [[ -n $windows_program ]]; then
-        record "$golden/$trace" "$root/cmake/wine-run" "$windows_program" \
-          "$root/data/benchmarkinput.ttp"
+      if ((${#windows_command[@]} > 0)); then
+        record "$golden/$trace" "${windows_command[@]}" "$root/data/benchmarkinput.ttp"
       else
         left_alone+=("$trace (no Windows program given)")
       fi
       ;;
     *.windows.trace)
-      if [[ -n $windows_program ]]; then
+      if ((${#windows_command[@]} > 0)); then
         # shellcheck disable=SC2046
-        record "$golden/$trace" "$root/cmake/wine-run" "$windows_program" \
+        record "$golden/$trace" "${windows_command[@]}" \
           $(options_of "${trace%.windows.trace}.trace")
       else
         left_alone+=("$trace (no Windows program given)")
@@ -108,17 +122,17 @@ echo
 echo "left alone:"
 printf '  %s\n' "${left_alone[@]}"
 
-# docs/workload.md restates the shipped instance's population, initial and fingerprint lines.
+# The document restates the shipped instance's population, initial and fingerprint lines.
 stale=0
 for trace in benchmarkinput.trace benchmarkinput.windows.trace; do
   while IFS= read -r line; do
-    if ! grep -qF -- "\`$line\`" "$root/docs/workload.md"; then
-      echo "docs/workload.md does not state the line of $trace: $line"
+    if ! grep -qF -- "\`$line\`" "$document"; then
+      echo "${document#"$root"/} does not state the line of $trace: $line"
       stale=1
     fi
   done < <(grep -E '^(instance|population|initial|generations|audit|fingerprint) ' "$trace")
 done
-((stale == 0)) || echo "(update docs/workload.md: The trace)"
+((stale == 0)) || echo "(update ${document#"$root"/}: The trace)"
 
 if git -C "$root" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
   echo

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Tests of the release that `make release` builds: package_test.sh RELEASE_DIR
 #
-# SHA256SUMS lists every archive and verifies with sha256sum -c. Each archive holds one folder
+# SHA256SUMS lists every archive and verifies with sha256sum -c; PROGRAMS.SHA256SUMS lists every
+# program of every archive by its path once unpacked, and verifies where the three archives are
+# unpacked side by side. Each archive holds one folder
 # with exactly the program, pendrox-trace, the shipped instance and README.txt, owned by 0:0.
 # The Linux programs are static executables with no program interpreter: the x86_64 pendrox runs
 # in an empty root filesystem (chroot) and the aarch64 one under qemu-aarch64 without any ARM
@@ -20,15 +22,15 @@ linux_aarch64=pendrox-$version-linux-aarch64.tar.gz
 windows_x86_64=pendrox-$version-windows-x86_64.zip
 VERIFIED="verified: this build does the reference work (fingerprint 992274595)"
 
-# The release folder holds the three archives and SHA256SUMS, which lists each of them once and
-# verifies.
+# The release folder holds the three archives, SHA256SUMS, which lists each of them once and
+# verifies, and PROGRAMS.SHA256SUMS.
 check_checksums() {
   local listed held expected="$linux_aarch64 $linux_x86_64 $windows_x86_64 "
   held=$(cd "$release_dir" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
-  if [[ $held == "SHA256SUMS $expected" ]]; then
-    pass "the release folder holds the three archives and SHA256SUMS"
+  if [[ $held == "PROGRAMS.SHA256SUMS SHA256SUMS $expected" ]]; then
+    pass "the release folder holds the three archives, SHA256SUMS and PROGRAMS.SHA256SUMS"
   else
-    fail "the release folder holds $held; expected SHA256SUMS $expected"
+    fail "the release folder holds $held; expected PROGRAMS.SHA256SUMS SHA256SUMS $expected"
   fi
   listed=$(sed -n 's/^[0-9a-f]\{64\}  //p' "$release_dir/SHA256SUMS" | LC_ALL=C sort | tr '\n' ' ')
   if [[ $listed == "$expected" && $(wc -l < "$release_dir/SHA256SUMS") == 3 ]]; then
@@ -42,6 +44,34 @@ check_checksums() {
   else
     fail "sha256sum -c SHA256SUMS in the release folder:"
     sed 's/^/     /' "$WORK/sha256sum.out"
+  fi
+}
+
+# PROGRAMS.SHA256SUMS has one line for each program of each archive, named by its path once
+# unpacked, and verifies with sha256sum -c where the three archives are unpacked side by side.
+check_program_checksums() {
+  local sums=$release_dir/PROGRAMS.SHA256SUMS folder listed expected archive platform
+  expected=$(for platform in linux-aarch64 linux-x86_64; do
+    printf "pendrox-$version-$platform/%s\n" pendrox pendrox-trace
+  done
+  printf "pendrox-$version-windows-x86_64/%s\n" pendrox.exe pendrox-trace.exe)
+  expected=$(LC_ALL=C sort <<< "$expected" | tr '\n' ' ')
+  listed=$(sed -n 's/^[0-9a-f]\{64\}  //p' "$sums" | LC_ALL=C sort | tr '\n' ' ')
+  if [[ $listed == "$expected" && $(wc -l < "$sums") == 6 ]]; then
+    pass "PROGRAMS.SHA256SUMS has one line per program of each archive"
+  else
+    fail "PROGRAMS.SHA256SUMS lists $listed; expected one line each for $expected"
+    sed 's/^/     /' "$sums"
+  fi
+  folder=$(mktemp -d "$WORK/programs.XXXXXX")
+  for archive in "$linux_x86_64" "$linux_aarch64" "$windows_x86_64"; do
+    (cd "$folder" && cmake -E tar xf "$release_dir/$archive") || fail "cannot unpack $archive"
+  done
+  if (cd "$folder" && sha256sum -c --strict "$sums" > "$WORK/programs.out" 2>&1); then
+    pass "sha256sum -c PROGRAMS.SHA256SUMS where the archives are unpacked"
+  else
+    fail "sha256sum -c PROGRAMS.SHA256SUMS where the archives are unpacked:"
+    sed 's/^/     /' "$WORK/programs.out"
   fi
 }
 
@@ -213,6 +243,7 @@ check_package() {
 }
 
 check_checksums
+check_program_checksums
 
 # Linux x86_64: pendrox-trace --verify and a full run on the shipped instance where the archive
 # is unpacked, and a run in an empty root filesystem.
@@ -254,14 +285,19 @@ if check_package "$windows_x86_64" pendrox.exe pendrox-trace.exe "certutil -hash
   PROGRAM=("$root/cmake/wine-run" "$unpacked/pendrox.exe")
   check_full_run "$windows_x86_64: a full run on the shipped instance" "$unpacked" \
     "y$LINE_END$LINE_END" 0
-  # Only DLLs that every Windows has: the C++ and GCC runtimes are linked in.
+  # Only DLLs that every Windows has: the C++ and GCC runtimes are linked in. pendrox-trace.exe
+  # also asks for the active power plan (POWRPROF.dll) and hashes its own file with CNG
+  # (bcrypt.dll).
   for program in pendrox.exe pendrox-trace.exe; do
+    allowed="KERNEL32.dll msvcrt.dll"
+    [[ $program == pendrox-trace.exe ]] && allowed+=" POWRPROF.dll bcrypt.dll"
     imports=$(x86_64-w64-mingw32-objdump -p "$unpacked/$program" | sed -n 's/.*DLL Name: //p' |
-      sort | tr '\n' ' ')
-    if [[ $imports == "KERNEL32.dll msvcrt.dll " ]]; then
+      LC_ALL=C sort | tr '\n' ' ')
+    others=$(for name in $imports; do [[ " $allowed " == *" $name "* ]] || echo "$name"; done)
+    if [[ $imports == *KERNEL32.dll*msvcrt.dll* && -z $others ]]; then
       pass "$program imports only $imports"
     else
-      fail "$program imports $imports; expected KERNEL32.dll msvcrt.dll only"
+      fail "$program imports $imports; expected KERNEL32.dll and msvcrt.dll, and only $allowed"
     fi
   done
 fi

@@ -4,7 +4,8 @@
 # Clones the commit that is checked out (HEAD; uncommitted changes are not in it) twice, into
 # folders whose paths differ in name and length, runs `make release` in each, one after the
 # other, with another umask and time zone, and compares the two release folders byte for byte:
-# the same file names, the same bytes in every archive and in SHA256SUMS. GENERATOR, JOBS and
+# the same file names, the same bytes in every archive, in SHA256SUMS and in PROGRAMS.SHA256SUMS
+# (the programs inside the archives, so also every program's bytes). GENERATOR, JOBS and
 # CMAKE_FLAGS are passed on to make when set.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -33,7 +34,7 @@ build_release() {
     return 1
   fi
   echo "   done in $((SECONDS - started)) s"
-  cat "$1/build-release/SHA256SUMS"
+  cat "$1/build-release/SHA256SUMS" "$1/build-release/PROGRAMS.SHA256SUMS"
 }
 
 first=$WORK/a/pendrox
