@@ -15,11 +15,12 @@ set -euo pipefail
 source_dir=$(realpath "$1")
 root=$(realpath -m "$2")
 suite=bookworm
-step1_packages=(g++ cmake make)
-step2_packages=(ninja-build libgtest-dev nlohmann-json3-dev python3 python3-matplotlib chromium
-  valgrind time)
-# The install lines as the documents give them; set to --no-install-recommends to try that.
-install_flags=${FRESH_ROOT_INSTALL_FLAGS:-}
+# The two install lines of the set-up as README gives them (git to clone the repository there;
+# this check copies the tree in instead).
+step1_packages=(g++ cmake make git ca-certificates)
+step2_packages=(ninja-build libgtest-dev nlohmann-json3-dev libmd-dev python3 python3-matplotlib
+  chromium valgrind time)
+install_flags=${FRESH_ROOT_INSTALL_FLAGS:---no-install-recommends}
 
 started=$SECONDS
 say() { printf '\n=== %s (%d s since the start)\n' "$*" $((SECONDS - started)); }
