@@ -3,6 +3,12 @@ BUILD_DIR ?= build
 # Ninja where it is installed, else CMake's default generator here (Unix Makefiles; the backslash
 # keeps the name one word in the commands below).
 GENERATOR ?= $(if $(shell command -v ninja),Ninja,Unix\ Makefiles)
+# A build folder keeps the generator it was configured with, which CMake insists on: `make run`
+# before Ninja is installed, then `make test` after it, go on with Unix Makefiles.
+generator_option = $(if $(wildcard $(1)/CMakeCache.txt),,-G $(GENERATOR))
+# ctest, followed by the reason of each skipped test (tests/build/ctest_reasons.sh), with ctest's
+# status.
+CTEST := bash $(CURDIR)/tests/build/ctest_reasons.sh
 CMAKE_FLAGS ?=
 JOBS ?= 2
 WINDOWS_BUILD_DIR ?= build-windows
@@ -46,23 +52,27 @@ help:
 	@echo "make cost-update    record the current instruction counts as the new baseline"
 	@echo "make cost-build     the Release programs that make cost runs (with pendrox-trace-msvcrt)"
 	@echo "make test-cost-guard  check that make cost catches one extra distance call per generation"
+	@echo "make test-fresh-root  set-up and make test in a fresh Debian 12 root without /proc (needs"
+	@echo "                     root and debootstrap: apt-get install debootstrap)"
 	@echo "make golden         re-record the golden traces this project records (GOLDEN_PLATFORMS;"
 	@echo "                   GOLDEN_WINDOWS=native records the Windows ones without Wine)"
 	@echo "make clean          remove every build folder"
 
 build:
-	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) $(call generator_option,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
+	  $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Builds pendrox alone (make build and make test build the tools and the tests) and starts it in
 # the folder that holds the shipped instance.
 run:
-	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) $(call generator_option,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
+	  $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) --target pendrox -j $(JOBS)
 	cd data && $(abspath $(BUILD_DIR))/pendrox
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && $(CTEST) --output-on-failure -j $(JOBS)
 
 # Reliability checks. test-sanitize: the whole test suite and one full workload built with
 # AddressSanitizer and UndefinedBehaviorSanitizer; memcheck: one full workload of the Release build
@@ -70,10 +80,11 @@ test: build
 # FUZZ_SECONDS seconds, fed by the seeds in tests/fuzz/corpus.
 .PHONY: test-sanitize memcheck fuzz
 test-sanitize:
-	cmake -S . -B $(SANITIZE_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(SANITIZE_DIR) $(call generator_option,$(SANITIZE_DIR)) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DPENDROX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) $(CTEST) --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) bash tests/reliability/full_workload.sh $(WORKLOAD_INSTANCE) \
 	  $(CURDIR)/$(SANITIZE_DIR)/pendrox
 
@@ -85,7 +96,8 @@ memcheck: build
 	grep -q 'All heap blocks were freed' $(BUILD_DIR)/memcheck.log
 
 fuzz:
-	cmake -S . -B $(FUZZ_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(FUZZ_DIR) $(call generator_option,$(FUZZ_DIR)) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DPENDROX_FUZZ=ON -DPENDROX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_DIR) --target pendrox-fuzz-reader -j $(JOBS)
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
@@ -96,22 +108,24 @@ fuzz:
 
 # The Windows programs (.exe), cross-built with mingw-w64; their tests run under Wine.
 windows:
-	cmake -S . -B $(WINDOWS_BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(WINDOWS_BUILD_DIR) $(call generator_option,$(WINDOWS_BUILD_DIR)) \
+	  -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
 test-windows: windows
-	cd $(WINDOWS_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(WINDOWS_BUILD_DIR) && $(CTEST) --output-on-failure -j $(JOBS)
 
 # The 64-bit ARM Linux programs, cross-built like the release ones (static); the whole Linux test
 # suite runs them under qemu-aarch64.
 aarch64:
-	cmake -S . -B $(AARCH64_BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(AARCH64_BUILD_DIR) $(call generator_option,$(AARCH64_BUILD_DIR)) \
+	  -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(AARCH64_TOOLCHAIN) -DPENDROX_RELEASE=ON $(CMAKE_FLAGS)
 	cmake --build $(AARCH64_BUILD_DIR) -j $(JOBS)
 
 test-aarch64: aarch64
-	cd $(AARCH64_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(AARCH64_BUILD_DIR) && $(CTEST) --output-on-failure -j $(JOBS)
 
 # Every release archive and SHA256SUMS in $(RELEASE_DIR), built reproducibly (packaging/release.sh;
 # the builds are in $(RELEASE_WORK_DIR)). `make package` is the same target.
@@ -157,9 +171,20 @@ golden: build $(if $(filter wine,$(word 1,$(golden_windows))),windows)
 bench: build
 	BUILD_DIR=$(BUILD_DIR) bash bench/run.sh
 
+# The set-up on a fresh machine (tests/build/fresh_root.sh): a minimal Debian 12 root made with
+# debootstrap in $(FRESH_ROOT_DIR), the tree copied in, the packages to build and run pendrox,
+# make run, the packages of the whole suite, then make test without /proc; each step with its
+# download size and time. Needs root and debootstrap (apt-get install debootstrap) and reaches
+# the mirror that this machine's apt uses. KEEP_ROOT=1 keeps the root.
+FRESH_ROOT_DIR ?= build-fresh-root
+.PHONY: test-fresh-root
+test-fresh-root:
+	mkdir -p $(FRESH_ROOT_DIR)
+	bash tests/build/fresh_root.sh . $(FRESH_ROOT_DIR)/root
+
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(AARCH64_BUILD_DIR) $(RELEASE_DIR) $(RELEASE_WORK_DIR) \
-	  $(SANITIZE_DIR) $(FUZZ_DIR)
+	  $(SANITIZE_DIR) $(FUZZ_DIR) $(FRESH_ROOT_DIR)
 
 
 # The workload's cost in instructions (bench/cost.sh, needs valgrind), with glibc's rand() and with
@@ -169,7 +194,8 @@ clean:
 # per generation and passes a change of comments only.
 .PHONY: cost cost-update cost-build test-cost-guard
 cost-build:
-	cmake -S . -B $(BUILD_DIR) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) $(call generator_option,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
+	  $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) --target pendrox pendrox-trace pendrox-trace-msvcrt -j $(JOBS)
 
 cost: cost-build

@@ -34,6 +34,8 @@
 #
 # Prerequisites: a Release build of pendrox, pendrox-trace and pendrox-trace-msvcrt (make cost
 # builds them) and valgrind.
+# With --compare BASELINE COUNTS it counts nothing: it compares the counts file COUNTS (as make cost
+# writes it, in $BUILD_DIR/cost/counts.txt) with BASELINE and ends as make cost would.
 # Settings, from the environment: BUILD_DIR (default build), BASELINE (bench/cost-baseline.txt),
 # COST_TOLERANCE (0.01, percent), COST_REQUIRE_BASELINE (1: fail when the baseline does not apply).
 set -euo pipefail
@@ -67,11 +69,99 @@ fail() {
 }
 
 update=0
+compare=0
 case "${1:-}" in
   "") ;;
   --update) update=1 ;;
-  *) fail "usage: bench/cost.sh [--update]" ;;
+  --compare)
+    (($# == 3)) || fail "usage: bench/cost.sh --compare BASELINE COUNTS"
+    [[ -r $3 ]] || fail "cannot read the counts $3"
+    compare=1 BASELINE=$2 counts_read=$3
+    ;;
+  *) fail "usage: bench/cost.sh [--update | --compare BASELINE COUNTS]" ;;
 esac
+
+# Writes integer $1 with thousands separators.
+grouped() { sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta' <<<"$1"; }
+
+# Prints the table of counts file $1 against the baseline; status becomes 1 when a count moved
+# beyond the tolerance, has no baseline, or is missing from the counts. The baseline applies when
+# its head (the compiler, the build type, the flags and the C library) is that of the counts.
+compare_counts() {
+  local counts=$1 baseline_read=/dev/null
+  baseline_applies=0
+  # Compared as strings, not with diff and process substitution, which needs /dev/fd (so /proc).
+  if [[ -r $BASELINE && $(head -4 "$counts") == "$(head -4 "$BASELINE")" ]]; then
+    baseline_applies=1 baseline_read=$BASELINE
+  fi
+  echo
+  echo "| phase                        | rand()    | instance                  |   instructions |       baseline |  change |"
+  echo "|------------------------------|-----------|---------------------------|---------------:|---------------:|--------:|"
+  status=0
+  awk -v applies="$baseline_applies" -v tolerance="$COST_TOLERANCE" \
+    -v glibc_seed="${DENSE_OPTIONS[1]}" -v msvcrt_seed="${DENSE_MSVCRT_OPTIONS[1]}" '
+    function grouped(n) { while (n ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]($|,)/, ",&", n); return n }
+    function row(label, generator, where, value, base, change) {
+      printf "| %-28s | %-9s | %-25s | %14s | %14s | %7s |\n", label, generator, where, grouped(value),
+        grouped(base), change
+    }
+    FNR <= 4 || /^#/ { next }
+    FILENAME == "-" { if (applies) { baseline[$1] = $2; order[++phases] = $1 }; next }
+    {
+      # The Microsoft C runtime'"'"'s phases are those of glibc'"'"'s, with another generator and seed.
+      generator = "glibc"; seed = glibc_seed; phase = $1
+      if (sub(/^msvcrt-/, "", phase)) { generator = "Microsoft"; seed = msvcrt_seed }
+      if (phase == "reading") { label = "reading and derived matrices"; where = "benchmarkinput.ttp" }
+      else if (phase == "construction") { label = "construction"; where = "benchmarkinput.ttp" }
+      else if (phase == "generations") { label = "25 generations"; where = "dense100.ttp, seed " seed }
+      else if (phase == "total") { label = "total of the three phases"; where = "" }
+      else if (phase == "pendrox") { label = "pendrox, the whole program"; where = "dense200.ttp" }
+      else next
+      counted[$1] = 1
+      base = "-"; change = "-"
+      if (!applies) {}
+      else if (!($1 in baseline)) { change = "new !"; moved = 1 }
+      else {
+        base = baseline[$1]; d = ($2 - base) * 100 / base
+        change = sprintf("%+.3f%%", d)
+        if (d > tolerance || d < -tolerance) { change = change " !"; moved = 1 }
+      }
+      row(label, generator, where, $2, base, change)
+    }
+    END {
+      # A phase of the baseline that the counts lack was not compared at all.
+      for (i = 1; i <= phases; i++)
+        if (!(order[i] in counted)) { row(order[i], "", "", "-", "-", "gone !"); moved = 1 }
+      exit moved
+    }' - "$counts" <"$baseline_read" || status=1
+}
+
+# Says what the comparison found and sets the status that the script ends with.
+conclude() {
+  if [[ ! -r $BASELINE ]]; then
+    echo "cost: no baseline $BASELINE; make cost-update records one"
+  elif ((!baseline_applies)); then
+    echo "cost: the baseline $BASELINE was recorded with another compiler, version, build flags or" \
+      "C library:"
+    head -4 "$BASELINE" | sed 's/^/  baseline: /'
+    head -4 "$counts_read" | sed 's/^/  this:     /'
+    echo "cost: it does not apply here; the figures above are for information"
+  elif ((status)); then
+    echo "cost: FAILED: a count moved by more than $COST_TOLERANCE% of the baseline, has none, or is missing (marked !)." \
+      "If the change is deliberate, run make cost-update and say why in the commit."
+  else
+    echo "cost: every count within $COST_TOLERANCE% of the baseline"
+  fi
+  if ((!baseline_applies)) && [[ ${COST_REQUIRE_BASELINE:-0} == 1 ]]; then
+    fail "COST_REQUIRE_BASELINE=1 and no baseline that applies"
+  fi
+  exit "$status"
+}
+
+if ((compare)); then
+  compare_counts "$counts_read"
+  conclude
+fi
 
 command -v valgrind >/dev/null || fail "valgrind is missing (Debian: apt-get install valgrind)"
 command -v cg_annotate >/dev/null || fail "cg_annotate is missing (it comes with valgrind)"
@@ -159,9 +249,7 @@ functions_of() {
 
 total_of() { functions_of "$1" | awk '{ sum += $1 } END { printf "%.0f\n", sum }'; }
 
-# Writes integer $1 with thousands separators.
-grouped() { sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta' <<<"$1"; }
-
+counts_read=$OUT/counts.txt
 mkdir -p "$OUT"
 echo "pendrox cost: instructions executed, valgrind $(valgrind --version | sed 's/^valgrind-//')" \
   "cachegrind --cache-sim=no"
@@ -237,49 +325,7 @@ short_name() {
   }'
 }
 
-baseline_applies=0
-if [[ -r $BASELINE ]] && diff -q <(describe_build) <(head -4 "$BASELINE") >/dev/null; then
-  baseline_applies=1
-fi
-
-echo
-echo "| phase                        | rand()    | instance                  |   instructions |       baseline |  change |"
-echo "|------------------------------|-----------|---------------------------|---------------:|---------------:|--------:|"
-status=0
-while read -r phase value; do
-  # The Microsoft C runtime's phases are those of glibc's, with another generator and seed.
-  generator=glibc seed=${DENSE_OPTIONS[1]}
-  if [[ $phase == msvcrt-* ]]; then
-    generator=Microsoft seed=${DENSE_MSVCRT_OPTIONS[1]}
-  fi
-  case ${phase#msvcrt-} in
-    reading) label="reading and derived matrices" where="benchmarkinput.ttp" ;;
-    construction) label="construction" where="benchmarkinput.ttp" ;;
-    generations) label="25 generations" where="dense100.ttp, seed $seed" ;;
-    total) label="total of the three phases" where="" ;;
-    pendrox) label="pendrox, the whole program" where="dense200.ttp" ;;
-    *) continue ;;
-  esac
-  base=-
-  change=-
-  if ((baseline_applies)); then
-    base=$(awk -v p="$phase" '$1 == p { print $2 }' "$BASELINE")
-  fi
-  if [[ -z $base ]]; then
-    base=-
-    status=1
-    change="new !"
-  elif ((baseline_applies)); then
-    change=$(awk -v v="$value" -v b="$base" 'BEGIN { printf "%+.3f%%", (v - b) * 100 / b }')
-    if awk -v v="$value" -v b="$base" -v t="$COST_TOLERANCE" \
-      'BEGIN { d = (v - b) * 100 / b; exit !(d > t || d < -t) }'; then
-      status=1
-      change="$change !"
-    fi
-  fi
-  printf '| %-28s | %-9s | %-25s | %14s | %14s | %7s |\n' "$label" "$generator" "$where" \
-    "$(grouped "$value")" "$(grouped "$base")" "$change"
-done <"$OUT/counts.txt"
+compare_counts "$counts_read"
 all=$(awk '$1 == "total" { print $2 }' "$OUT/counts.txt")
 
 echo
@@ -303,21 +349,4 @@ if ((update)); then
   echo "cost: baseline $BASELINE rewritten"
   exit 0
 fi
-if [[ ! -r $BASELINE ]]; then
-  echo "cost: no baseline $BASELINE; make cost-update records one"
-elif ((!baseline_applies)); then
-  echo "cost: the baseline $BASELINE was recorded with another compiler, version, build flags or" \
-    "C library:"
-  head -4 "$BASELINE" | sed 's/^/  baseline: /'
-  describe_build | sed 's/^/  this:     /'
-  echo "cost: it does not apply here; the figures above are for information"
-elif ((status)); then
-  echo "cost: FAILED: a count moved by more than $COST_TOLERANCE% of the baseline, or has none (marked !)." \
-    "If the change is deliberate, run make cost-update and say why in the commit."
-else
-  echo "cost: every count within $COST_TOLERANCE% of the baseline"
-fi
-if ((!baseline_applies)) && [[ ${COST_REQUIRE_BASELINE:-0} == 1 ]]; then
-  fail "COST_REQUIRE_BASELINE=1 and no baseline that applies"
-fi
-exit "$status"
+conclude

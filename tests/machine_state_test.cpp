@@ -784,6 +784,8 @@ TEST(MachineState, FuzzedFilesGiveKnownValuesOrUnknownNeverACrash) {
 // The readers on the machine that runs the tests: values may be unknown (a VM has no cpufreq or
 // power supply), but every one comes back, and /proc/stat (or GetSystemTimes) is always there.
 TEST(MachineState, ReadersReturnOnThisMachine) {
+  if (!onWindows() && !std::ifstream("/proc/stat"))
+    GTEST_SKIP() << "/proc is not mounted (a chroot): the readers are tested on fake roots only";
   const std::string root = "/";
   expectKnownOrUnknown(root);
   long long busy = 0, total = 0;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "run_record.h"
 
@@ -43,18 +45,101 @@ TEST(SeparateRun, OutputWithoutATimesLineLastIsNoResult) {
   }
 }
 
+// How a child's process ended, and what the parent makes of it: the run, or the text that says
+// why there is none.
+struct ChildCase {
+  const char* name;
+  ChildOutcome child;
+  bool accepted;
+  std::string failureText;
+};
+
+TEST(SeparateRun, AChildGivesARunOnlyWhenItExitsWithStatus0AfterItsTimesLine) {
+  const std::string trace = "instance events=3\nfingerprint 7\n";
+  const std::string output = trace + timesLine({2.5, 2.25}, 4711);
+  const std::string readerMessage = "Error - cannot open the instance file 'benchmarkinput.ttp'\n";
+  const ChildCase cases[] = {
+      {"exit 0 with trace and times", {output, 0, "", 4711}, true, ""},
+      {"exit 66 with trace and times",
+       {output, 66, "", 4711},
+       false,
+       output + "Error - run 2 of 3 ended without its result (exit status 66)\n"},
+      {"killed after the times line",
+       {output, -1, "was killed by signal 9 (Killed)", 4711},
+       false,
+       output + "Error - run 2 of 3 ended without its result: its process was killed by signal 9 "
+                "(Killed)\n"},
+      {"exit 1 with the reader's message", {readerMessage, 1, "", 4711}, false, readerMessage},
+      {"exit 1 with no output",
+       {"", 1, "", 4711},
+       false,
+       "Error - run 2 of 3 ended without its result (exit status 1)\n"},
+      {"exit 0 without a times line",
+       {trace, 0, "", 4711},
+       false,
+       trace + "Error - run 2 of 3 ended without its result (exit status 0)\n"},
+      {"127 with no output",
+       {"", 127, "", 4711},
+       false,
+       "Error - run 2 of 3 ended without its result (exit status 127: its program file could not "
+       "be started)\n"},
+  };
+  for (const ChildCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MeasuredRun measured = measuredChildRun(2, 3, c.child);
+    EXPECT_EQ(measured.failure.status, c.accepted ? 0 : 1);
+    EXPECT_EQ(measured.failure.text, c.failureText);
+    EXPECT_EQ(measured.processId, 4711);
+    if (!c.accepted) continue;
+    EXPECT_EQ(measured.trace, trace);
+    EXPECT_EQ(measured.times.wallSeconds, 2.5);
+    EXPECT_EQ(measured.times.cpuSeconds, 2.25);
+  }
+}
+
 // The test program starts itself, asked only to list a test that does not exist.
-TEST(SeparateRun, ThisProgramStartsAgainInAProcessOfItsOwn) {
-  if (!machineIdentity().emulator.empty() && machineIdentity().os == "Linux")
-    GTEST_SKIP() << "under a user-mode emulator a program of this architecture starts only "
-                    "through binfmt_misc, which this machine may not have";
-  const ChildOutcome child =
-      runThisProgram(nullptr, {"--gtest_list_tests", "--gtest_filter=NoSuchSuite.NoSuchTest"});
+const std::vector<std::string> kListNoTest = {"--gtest_list_tests",
+                                              "--gtest_filter=NoSuchSuite.NoSuchTest"};
+
+bool startsOnlyThroughBinfmtMisc() {
+  return !machineIdentity().emulator.empty() && machineIdentity().os == "Linux";
+}
+const char* const kBinfmtMiscReason =
+    "under a user-mode emulator a program of this architecture starts only through binfmt_misc, "
+    "which this machine may not have";
+
+void expectAStartedChild(const ChildOutcome& child) {
   EXPECT_EQ(child.exitStatus, 0) << child.ending;
   EXPECT_EQ(child.ending, "");
   EXPECT_NE(child.processId, thisProcessId());
   EXPECT_GT(child.processId, 0);
   EXPECT_EQ(child.output.find('\r'), std::string::npos);
 }
+
+TEST(SeparateRun, ThisProgramStartsAgainInAProcessOfItsOwn) {
+  if (startsOnlyThroughBinfmtMisc()) GTEST_SKIP() << kBinfmtMiscReason;
+#ifndef _WIN32
+  if (!std::ifstream("/proc/self/exe"))
+    GTEST_SKIP() << "/proc is not mounted (a chroot): the start through argv[0] is tested instead";
+#endif
+  expectAStartedChild(runThisProgram(nullptr, kListNoTest));
+}
+
+#ifndef _WIN32
+// Where the self link is missing (no /proc, named here by a link that does not exist), the
+// program starts again through argv[0], as pendrox-trace passes it.
+TEST(SeparateRun, WithoutTheSelfLinkThisProgramStartsAgainThroughArgv0) {
+  if (startsOnlyThroughBinfmtMisc()) GTEST_SKIP() << kBinfmtMiscReason;
+  const std::string argv0 = ::testing::internal::GetArgvs().at(0);
+  expectAStartedChild(runThisProgram(argv0.c_str(), kListNoTest, "/no/such/proc/self/exe"));
+}
+
+TEST(SeparateRun, WithoutTheSelfLinkOrArgv0TheChildCannotStart) {
+  const ChildOutcome child = runThisProgram(nullptr, kListNoTest, "/no/such/proc/self/exe");
+  EXPECT_EQ(child.exitStatus, -1);
+  EXPECT_EQ(child.ending, "could not be started (No such file or directory)");
+  EXPECT_EQ(child.output, "");
+}
+#endif
 
 }  // namespace

@@ -276,6 +276,8 @@ TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
       {"--seed", ""},
       {"--seed -1 x.ttp", "--seed takes a whole number from 0 to 2147483647, not '-1'"},
       {"--seed 12a x.ttp", "--seed takes a whole number from 0 to 2147483647, not '12a'"},
+      {"--seed 2147483648 x.ttp",
+       "--seed takes a whole number from 0 to 2147483647, not '2147483648'"},
       {"--generations x.ttp",
        "--generations takes a whole number from 0 to 2147483647, not 'x.ttp'"},
       {"--generations 99999999999 x.ttp",
@@ -309,6 +311,36 @@ TEST(Trace, BadOptionsGiveTheUsageLineAndStatus2) {
     EXPECT_EQ(outcome.errors, problem + kUsage) << "case '" << c.args << "'";
     EXPECT_EQ(outcome.output, "") << "case '" << c.args << "'";
   }
+}
+
+// The largest value of each number is taken: 20 runs (of no generation on a small instance), the
+// largest seed, and the most generations (with --read-only, which stops before the first).
+TEST(Trace, EachNumberTakesItsLargestValue) {
+  const std::string instance = golden("singleroom90.ttp");
+  const Outcome runs = runTrace("--generations 0 --runs 20 " + instance);
+  EXPECT_EQ(runs.status, 0) << runs.errors;
+  EXPECT_EQ(runs.errors, "");
+  EXPECT_NE(runs.output.find("\nrun 20 of 20: "), std::string::npos) << runs.output;
+  EXPECT_EQ(runs.output.find("\nrun 21 of "), std::string::npos) << runs.output;
+
+  const Outcome largestSeed = runTrace("--seed 2147483647 --generations 0 " + instance);
+  EXPECT_EQ(largestSeed.status, 0) << largestSeed.errors;
+  EXPECT_EQ(largestSeed.errors, "");
+  EXPECT_NE(deterministicLines(largestSeed.output),
+            deterministicLines(runTrace("--generations 0 " + instance).output))
+      << "the seed made no difference";
+
+  const Outcome mostGenerations = runTrace("--generations 2147483647 --read-only " + instance);
+  EXPECT_EQ(mostGenerations.status, 0) << mostGenerations.errors;
+  EXPECT_EQ(mostGenerations.output, "instance events=90 rooms=3 features=3 students=50\n");
+
+  // --verify takes 20 runs too: it goes on to look for the shipped instance.
+  const Outcome verifyRuns = runVerify(nullptr, " --runs 20");
+  EXPECT_EQ(verifyRuns.status, 1);
+  EXPECT_EQ(verifyRuns.errors, "");
+  EXPECT_NE(verifyRuns.output.find("Error - cannot open the instance file 'benchmarkinput.ttp'\n"),
+            std::string::npos)
+      << verifyRuns.output;
 }
 
 TEST(Trace, HelpSaysWhatEachOptionDoes) {

@@ -318,32 +318,11 @@ int makeVerifyRun(const Options& options, const RunParameters& defaults) {
   return 0;
 }
 
-// What to print for a run whose process gave no result: what it printed (the reader's message,
-// for one), then how it ended unless it ended with status 1 after saying why. Status 127 is how a
-// spawned child reports that its program could not be executed (under qemu-user without
-// binfmt_misc, for one).
-std::string childFailureText(int run, int runs, const ChildOutcome& child) {
-  std::string text = child.output;
-  if (!text.empty() && text.back() != '\n') text += '\n';
-  const std::string which = "run " + std::to_string(run) + " of " + std::to_string(runs);
-  if (!child.ending.empty())
-    text += "Error - " + which + " ended without its result: its process " + child.ending + '\n';
-  else if (child.exitStatus != 1 || child.output.empty())
-    text += "Error - " + which + " ended without its result (exit status " +
-            std::to_string(child.exitStatus) +
-            (child.exitStatus == 127 ? ": its program file could not be started" : "") + ")\n";
-  return text;
-}
-
 // Run run of runs as pendrox makes its run: in a new process of this program.
 MeasuredRun verifyRunInOwnProcess(const char* startName, int run, int runs) {
-  const ChildOutcome child =
-      runThisProgram(startName, {kVerifyRunOption, std::to_string(run), std::to_string(runs)});
-  MeasuredRun measured{{0, 0}, child.processId, "", {"", 0}};
-  if (child.exitStatus != 0 ||
-      !readChildOutput(child.output, measured.trace, measured.times, measured.processId))
-    measured.failure = {childFailureText(run, runs, child), 1};
-  return measured;
+  return measuredChildRun(
+      run, runs,
+      runThisProgram(startName, {kVerifyRunOption, std::to_string(run), std::to_string(runs)}));
 }
 
 // Runs the workload with the default options on the shipped instance in the current folder and

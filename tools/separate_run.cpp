@@ -121,11 +121,12 @@ std::string endingOf(int waitStatus) {
   return "ended abnormally";
 }
 
-ChildOutcome runChild(const char* startName, const std::vector<std::string>& arguments) {
+ChildOutcome runChild(const char* selfLink, const char* startName,
+                      const std::vector<std::string>& arguments) {
   int outputPipe[2];
   if (pipe(outputPipe) != 0) return startFailure(errno);
   pid_t child = 0;
-  int error = spawnChild("/proc/self/exe", false, arguments, outputPipe, child);
+  int error = spawnChild(selfLink, false, arguments, outputPipe, child);
   if (error == ENOENT && startName != nullptr)
     error = spawnChild(startName, true, arguments, outputPipe, child);
   close(outputPipe[1]);
@@ -153,17 +154,44 @@ ChildOutcome runChild(const char* startName, const std::vector<std::string>& arg
 
 #endif
 
+// What to print for a run whose process gave no result: what it printed (the reader's message,
+// for one), then how it ended unless it ended with status 1 after saying why. Status 127 is how a
+// spawned child reports that its program could not be executed (under qemu-user without
+// binfmt_misc, for one).
+std::string childFailureText(int run, int runs, const ChildOutcome& child) {
+  std::string text = child.output;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  const std::string which = "run " + std::to_string(run) + " of " + std::to_string(runs);
+  if (!child.ending.empty())
+    text += "Error - " + which + " ended without its result: its process " + child.ending + '\n';
+  else if (child.exitStatus != 1 || child.output.empty())
+    text += "Error - " + which + " ended without its result (exit status " +
+            std::to_string(child.exitStatus) +
+            (child.exitStatus == 127 ? ": its program file could not be started" : "") + ")\n";
+  return text;
+}
+
 }  // namespace
 
-ChildOutcome runThisProgram(const char* startName, const std::vector<std::string>& arguments) {
+ChildOutcome runThisProgram(const char* startName, const std::vector<std::string>& arguments,
+                            const char* selfLink) {
 #ifdef _WIN32
   (void)startName;
+  (void)selfLink;
   const std::wstring program = thisProgramFile();
   if (program.empty()) return startFailure("its program file is unknown");
   return runChild(program, arguments);
 #else
-  return runChild(startName, arguments);
+  return runChild(selfLink, startName, arguments);
 #endif
+}
+
+MeasuredRun measuredChildRun(int run, int runs, const ChildOutcome& child) {
+  MeasuredRun measured{{0, 0}, child.processId, "", {"", 0}};
+  if (child.exitStatus != 0 ||
+      !readChildOutput(child.output, measured.trace, measured.times, measured.processId))
+    measured.failure = {childFailureText(run, runs, child), 1};
+  return measured;
 }
 
 long thisProcessId() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run_summary.h"
+#include "workload_trace.h"
 
 // What a child printed on standard output (CR LF read as LF) and how it ended: exitStatus when it
 // exited, else -1 with ending saying why ("was killed by signal 9 (Killed)", "could not be
@@ -21,9 +22,11 @@ struct ChildOutcome {
 
 // Starts this program's own file with arguments, standard input and standard error shared with
 // this process, reads its standard output to the end and waits for it; the outcome says when the
-// child could not start. On Linux the file is /proc/self/exe, or startName (argv[0], looked up in
-// PATH when it names no folder) on a system without /proc; Windows asks for the module's file.
-ChildOutcome runThisProgram(const char* startName, const std::vector<std::string>& arguments);
+// child could not start. On Linux the file is selfLink, or startName (argv[0], looked up in PATH
+// when it names no folder) where selfLink does not exist: on a system without /proc, or in a test
+// that names a missing link to stand for one. Windows asks for the module's file.
+ChildOutcome runThisProgram(const char* startName, const std::vector<std::string>& arguments,
+                            const char* selfLink = "/proc/self/exe");
 
 // The identifier of this process.
 long thisProcessId();
@@ -36,5 +39,10 @@ std::string timesLine(const RunTimes& times, long processId);
 // a times line.
 bool readChildOutput(const std::string& output, std::string& trace, RunTimes& times,
                      long& processId);
+
+// Run run of runs as its process ended: its trace, times and process identifier when the child
+// exited with status 0 and its output ends with a times line; else the failure (status 1) says
+// what the child printed and, unless it ended with status 1 after saying why, how it ended.
+MeasuredRun measuredChildRun(int run, int runs, const ChildOutcome& child);
 
 #endif  // PENDROX_TOOLS_SEPARATE_RUN_H
