@@ -72,7 +72,9 @@ std::string expectedProgramSha256() {
   if (const char* given = std::getenv("PENDROX_EXPECTED_PROGRAM_SHA256")) return given;
 #ifdef __linux__
   // Under qemu too, /proc/self/exe names the emulated program's file.
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::error_code error;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error) return "";
   std::FILE* pipe = popen(("sha256sum '" + self + "'").c_str(), "r");
   if (pipe == nullptr) return "";
   char hex[65] = {};
@@ -85,6 +87,13 @@ std::string expectedProgramSha256() {
 }
 
 TEST(ProgramChecksum, ProgramIsItsOwnFile) {
+#ifdef __linux__
+  std::error_code error;
+  if (!std::filesystem::exists("/proc/self/exe", error)) {
+    EXPECT_EQ(programSha256(), "") << "without /proc/self/exe the program's file is unknown";
+    GTEST_SKIP() << "/proc is not mounted (a chroot): no self link to name the program's file";
+  }
+#endif
   const std::string expected = expectedProgramSha256();
   if (expected.empty()) GTEST_SKIP() << "no checksum of this program's file to compare with";
   EXPECT_EQ(programSha256(), expected) << kNoDigest;

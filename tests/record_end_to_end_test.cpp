@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,6 +178,8 @@ TEST(RecordEndToEnd, AVerifyRepetitionThatFailsKeepsItsRunFromAChildAndIsNotVeri
 // Two busy loops, started before pendrox-trace and killed after it: the busy share it measured
 // before the first run shows them, and it said the machine's state before the runs.
 TEST(RecordEndToEnd, ARecordMadeBesideTwoBusyLoopsNamesTheBusyShareBeforeTheRuns) {
+  if (!std::ifstream("/proc/stat"))
+    GTEST_SKIP() << "/proc is not mounted (a chroot): the busy share cannot be read";
   const Folder folder;
   fs::copy_file(kSmallInstance, folder.file("dense100.ttp"));
   const std::string loops =

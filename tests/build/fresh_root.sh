@@ -15,11 +15,22 @@ set -euo pipefail
 source_dir=$(realpath "$1")
 root=$(realpath -m "$2")
 suite=bookworm
-# The two install lines of the set-up as README gives them (git to clone the repository there;
-# this check copies the tree in instead).
-step1_packages=(g++ cmake make git ca-certificates)
-step2_packages=(ninja-build libgtest-dev nlohmann-json3-dev libmd-dev python3 python3-matplotlib
-  chromium valgrind time)
+# readme_packages N: the packages of README's Nth install line (`apt-get install
+# --no-install-recommends ...`, its continuation lines joined), so that the check follows the
+# set-up exactly as README gives it.
+readme_packages() {
+  awk -v wanted="$1" '
+    /^    apt-get install / { found++; line = ""; joining = 1 }
+    joining { text = $0; sub(/\\$/, "", text); line = line " " text; joining = /\\$/ }
+    joining == 0 && found == wanted && line != "" { print line; exit }
+  ' "$source_dir/README.md" | sed 's/ *apt-get install --no-install-recommends */ /' | xargs
+}
+# The two install lines of the set-up (git to clone the repository there; this check copies the
+# tree in instead).
+read -ra step1_packages <<< "$(readme_packages 1)"
+read -ra step2_packages <<< "$(readme_packages 2)"
+((${#step1_packages[@]} > 0 && ${#step2_packages[@]} > 0)) ||
+  { echo "fresh_root.sh: README.md has no two apt-get install lines" >&2; exit 1; }
 install_flags=${FRESH_ROOT_INSTALL_FLAGS:---no-install-recommends}
 
 started=$SECONDS
