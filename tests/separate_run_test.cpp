@@ -136,8 +136,15 @@ TEST(SeparateRun, WithoutTheSelfLinkThisProgramStartsAgainThroughArgv0) {
 
 TEST(SeparateRun, WithoutTheSelfLinkOrArgv0TheChildCannotStart) {
   const ChildOutcome child = runThisProgram(nullptr, kListNoTest, "/no/such/proc/self/exe");
-  EXPECT_EQ(child.exitStatus, -1);
-  EXPECT_EQ(child.ending, "could not be started (No such file or directory)");
+  if (startsOnlyThroughBinfmtMisc()) {
+    // qemu-user runs posix_spawn's vfork as a fork, so the failed exec reaches the parent only
+    // as the child's exit status 127.
+    EXPECT_EQ(child.exitStatus, 127);
+    EXPECT_EQ(child.ending, "");
+  } else {
+    EXPECT_EQ(child.exitStatus, -1);
+    EXPECT_EQ(child.ending, "could not be started (No such file or directory)");
+  }
   EXPECT_EQ(child.output, "");
 }
 #endif
