@@ -78,8 +78,8 @@ struct ShuffleGrid {
 // conflict in its slot. An event that moves into a freed list position waits for the next pass.
 void forcePass(const ShuffleGrid& grid, int* unplaced, int& numUnplaced, int* emptyPlaces,
                int& numEmptyPlaces) {
-  // Copies that keep the counts: read through grid, runShuffAndForce (this pass inlined) ran 1.4 %
-  // fewer instructions, 25 generations of dense100.ttp 0.26 % fewer (make cost).
+  // Kept as locals, as the cost baseline was counted: read through grid, runShuffAndForce (this
+  // pass inlined) ran 1.4 % fewer instructions, 25 generations of dense100.ttp 0.26 % (make cost).
   Timetable timetable = grid.timetable;
   const int numRooms = grid.constraints.numRooms;
   const int length = grid.length;

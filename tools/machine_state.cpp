@@ -341,9 +341,6 @@ std::string busyPart(const MachineState& state) {
   return text;
 }
 
-// Above this share of processor time busy before the runs, other programs take time from them.
-constexpr double kBusyPercentToWarn = 10;
-
 }  // namespace
 
 std::string readPowerSource(const std::string& root) {
@@ -583,7 +580,7 @@ std::string machineStateLines(const MachineState& state) {
       lines += "  power saving: choose the performance governor\n";
   }
   if (state.boost == 0) lines += "  boost off: turn boost on\n";
-  if (state.busyPercentBeforeRuns > kBusyPercentToWarn)
+  if (state.busyPercentBeforeRuns > kBusyBeforeRunsPercent)
     lines += "  other programs busy before the runs: close the busy programs\n";
   return lines;
 }

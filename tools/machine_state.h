@@ -33,6 +33,11 @@ struct RunCounters {
   long long stealTicks = -1;      // the steal column of /proc/stat, in USER_HZ ticks; -1 unknown
 };
 
+// Above this share of the processor busy before the runs, other programs take time from them:
+// pendrox-trace advises closing them, and names them among the reasons of unsteady runs. An idle
+// machine's own services stay well below it.
+const double kBusyBeforeRunsPercent = 10.0;
+
 // The sources, one function each.
 //
 // The power source (sysfs-class-power) of the machine's own supplies (a supply of scope Device, a

@@ -94,7 +94,7 @@ std::vector<std::string> stateReasons(const std::vector<RunTimes>& runs,
       machine[stolen].stealSeconds >= runs[stolen].wallSeconds / 100)
     reasons.push_back(formatted("a hypervisor took time (%.2f s of steal in run %.0f)",
                                 machine[stolen].stealSeconds, stolen + 1));
-  if (busyPercentBeforeRuns > kBusyBeforePercent)
+  if (busyPercentBeforeRuns > kBusyBeforeRunsPercent)
     reasons.push_back(
         formatted("other programs were busy before the runs (%.0f%% of the processor)",
                   busyPercentBeforeRuns));

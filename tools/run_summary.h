@@ -69,10 +69,6 @@ struct RunMachine {
   long long throttleEvents;
 };
 
-// Other programs busy before the runs explain unsteady runs above this share of the processor, in
-// percent: an idle machine's own services stay well below it.
-const double kBusyBeforePercent = 10.0;
-
 // The verdict says only whether the runs agreed: steady, unsteady with every reason found in the
 // times (and then those of the machine's state that explain it: throttling, steal, programs busy
 // before the runs), or not judged (one run, no reason).
