@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -260,19 +259,13 @@ struct RecordedRun {
 };
 RecordedRun recordedRun(const std::string& args, const std::string& instance,
                         const std::string& instanceName) {
-  const std::filesystem::path folder =
-      std::filesystem::path(testing::TempDir()) /
-      ("record-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(instance, folder / instanceName);
-  const std::string command = "cd '" + folder.string() + "' && " PENDROX_TRACE_BINARY " " + args +
-                              " --record record.json > output 2>&1; echo $? > status";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  RecordedRun run{readFile((folder / "output").string()),
-                  std::stoi("0" + readFile((folder / "status").string())), json()};
-  const std::string record = readFile((folder / "record.json").string());
+  const TempFolder folder;
+  std::filesystem::copy_file(instance, folder.file(instanceName));
+  const CommandOutcome outcome =
+      runCommand(PENDROX_TRACE_BINARY " " + args + " --record record.json 2>&1", "", folder.path());
+  RecordedRun run{outcome.output, outcome.status, json()};
+  const std::string record = readFile(folder.file("record.json"));
   if (!record.empty()) run.record = json::parse(record);
-  std::filesystem::remove_all(folder);
   return run;
 }
 
