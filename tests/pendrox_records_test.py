@@ -32,16 +32,35 @@ sys.path.insert(0, TOOLS)
 import pendrox_records  # noqa: E402  (the script under test, from tools/)
 
 FIELD_LIST = os.path.join(TOOLS, "record_fields.txt")
+RULE_LIST = os.path.join(TOOLS, "record_rules.txt")
 
 
 def field_list():
-    """{dotted path: type} of every key of the record, as the list gives them."""
+    """({dotted path: type}, {dotted path: format}) of every key of the record, as the list gives
+    them: its path, the format since which it is written, its type."""
     with open(FIELD_LIST, encoding="utf-8") as file:
-        lines = [line.split(None, 1) for line in file if line.strip() and line[0] != "#"]
-    return {path: " ".join(kind.split()) for path, kind in lines}
+        lines = [line.split(None, 2) for line in file if line.strip() and line[0] != "#"]
+    return ({path: " ".join(kind.split()) for path, _, kind in lines},
+            {path: int(since) for path, since, _ in lines})
 
 
-FIELDS = field_list()
+FIELDS, SINCE = field_list()
+FIRST_FORMAT_KEYS = {path for path, since in SINCE.items() if since == 1}
+
+
+def rule_list():
+    """{name: value} of the record's rules, a number as a float."""
+    rules = {}
+    with open(RULE_LIST, encoding="utf-8") as file:
+        for line in file:
+            if line.strip() and line[0] != "#":
+                name, value = line.split(None, 1)
+                value = value.strip()
+                rules[name] = float(value) if re.fullmatch(r"[0-9.]+", value) else value
+    return rules
+
+
+RULES = rule_list()
 
 
 def key_paths(value, path=""):
@@ -78,15 +97,26 @@ MACHINE = {"power_source": "mains", "governors": ["performance"],
            "power_plan": None, "power_saving": False, "busy_percent_before_runs": 2.5}
 
 
+def power_saving_reason(machine):
+    """pendrox-trace's count reason for a power-saving plan or policy."""
+    if machine["power_plan"] is not None:
+        return RULES["count_power_plan"].replace("{plan}", machine["power_plan"])
+    policy = ",".join(machine["governors"] or [])
+    if machine["energy_preferences"]:
+        policy += ("/" if policy else "") + ",".join(machine["energy_preferences"])
+    return RULES["count_power_policy"].replace("{policy}", policy)
+
+
 def count_reasons(verified, release, emulator, machine, verdict):
-    """Why a record does not count, in pendrox-trace's words and order."""
+    """Why a record does not count, in pendrox-trace's words (the rules' texts) and order."""
     reasons = [text for text, applies in (
-        ("not verified against the reference", not verified),
-        ("not a release build (make release)", not release),
-        (f"run under an emulator ({emulator})", emulator is not None),
-        ("on battery power", machine["power_source"] == "battery"),
-        ("a power-saving frequency policy (powersave/power)", machine["power_saving"]),
-        ("unsteady", verdict == "unsteady"), ("not judged (one run)", verdict == "not judged"))
+        (RULES["count_not_verified"], not verified),
+        (RULES["count_not_release"], not release),
+        (RULES["count_emulator"].replace("{emulator}", str(emulator)), emulator is not None),
+        (RULES["count_battery"], machine["power_source"] == "battery"),
+        (power_saving_reason(machine), machine["power_saving"]),
+        (RULES["count_unsteady"], verdict == "unsteady"),
+        (RULES["count_not_judged"], verdict == "not judged"))
         if applies]
     return reasons
 
@@ -478,7 +508,15 @@ class Counting(unittest.TestCase):
              "B", ["on battery power"]),
             ("steady, powersave", steady(20.0, machine={"governors": ["powersave"],
                                                         "power_saving": True}), [], "L",
-             ["a power-saving frequency policy or power plan"]),
+             ["a power-saving frequency policy (powersave)"]),
+            ("steady, Power saver plan", steady(20.0, os_name="Windows", machine={
+                "governors": None, "scaling_driver": None, "boost": None,
+                "power_plan": "Power saver", "power_saving": True}), [], "L",
+             ["a power-saving power plan (Power saver)"]),
+            ("a plan's reason for a policy", edited(steady(20.0, machine={
+                "governors": ["powersave"], "power_saving": True}), count_reasons=[
+                    "a power-saving power plan (Power saver)"]), ["count_reasons"], "EL",
+             ["a power-saving frequency policy (powersave)"]),
             ("steady under an emulator", steady(20.0, emulator="Wine 8.0"), [], "M",
              ["run under an emulator (Wine 8.0)"]),
             ("unsteady from steal", make_record(
@@ -526,19 +564,32 @@ class Counting(unittest.TestCase):
                 self.assertEqual(record.counts(), not fields and not reasons)
 
     def test_state_column(self):
+        # A machine that was read and found fine shows "-"; one nothing could be read of (a root
+        # without /proc and /sys) "unknown"; one whose power source and policy could not be read
+        # (a virtual machine, a desktop without them in /sys) says so beside what was read.
+        nothing = {key: None for key in MACHINE}
         cases = [
-            (steady(20.0), "-"),
-            (steady(20.0, earlier=True), "not recorded"),
-            (steady(20.0, machine={"power_source": "battery", "power_saving": True,
-                                   "busy_percent_before_runs": 35.2},
-                    steal=[0.25, 0.0, 0.17], throttle=[1, 0, 2]),
+            ("read and fine", steady(20.0), "-"),
+            ("first format", steady(20.0, earlier=True), "not recorded"),
+            ("everything that slows", steady(20.0, machine={
+                "power_source": "battery", "power_saving": True,
+                "busy_percent_before_runs": 35.2}, steal=[0.25, 0.0, 0.17], throttle=[1, 0, 2]),
              "battery, power saving, throttled 3, steal 0.42 s, busy 35% before"),
-            (steady(20.0, machine={"power_source": None, "power_saving": None,
-                                   "busy_percent_before_runs": None},
-                    steal=[None] * 3, throttle=[None] * 3), "-"),
+            ("nothing read", steady(20.0, machine=nothing, steal=[None] * 3, throttle=[None] * 3),
+             "unknown"),
+            ("only the busy share read", steady(20.0, machine=dict(
+                nothing, busy_percent_before_runs=2.0), steal=[None] * 3, throttle=[None] * 3),
+             "power unknown"),
+            ("a virtual machine", steady(20.0, machine=dict(nothing, busy_percent_before_runs=35.0),
+                                         steal=[0.3, 0.0, 0.0], throttle=[None] * 3),
+             "power unknown, steal 0.30 s, busy 35% before"),
+            ("the source only", steady(20.0, machine={"power_source": None}),
+             "power source unknown"),
+            ("the policy only", steady(20.0, machine={"power_saving": None}),
+             "power policy unknown"),
         ]
-        for document, text in cases:
-            with self.subTest(text):
+        for description, document, text in cases:
+            with self.subTest(description):
                 self.assertEqual(pendrox_records.Row(checked(document)).state, text)
 
     def test_sums(self):
@@ -628,20 +679,18 @@ class TheListOfKeys(unittest.TestCase):
     """The record's keys come from tools/record_fields.txt, for the script and for this test."""
 
     def test_the_sample_records_follow_the_list(self):
-        # The records of the earlier format hold every key but those added since.
-        later = ("build.program_sha256", "machine_state", "runs[].steal_seconds",
-                 "runs[].throttle_events", "counts", "count_reasons")
-        earlier = {path for path in FIELDS if not path.startswith(later)}
+        # The records of the first format hold every key of that format; the others every key.
         for name, document in {**readme_records(), **hand_made_records()}.items():
             if isinstance(document, dict) and name not in ("null-median.json",):
                 with self.subTest(name):
-                    self.assertEqual(key_paths(document), earlier if "counts" not in document
-                                     else set(FIELDS))
+                    self.assertEqual(key_paths(document), FIRST_FORMAT_KEYS
+                                     if "counts" not in document else set(FIELDS))
                     self.assertEqual(checked(document).type_problems, [])
 
     def test_the_script_reads_the_list(self):
         self.assertIsNone(pendrox_records.FIELD_LIST_PROBLEM)
         self.assertEqual(pendrox_records.FIELD_KINDS, FIELDS)
+        self.assertEqual(pendrox_records.FIELD_SINCE, SINCE)
 
     def test_every_key_the_script_reads_is_named_as_read(self):
         # The script reads a key by its path in one of these calls; each must be in KEYS_READ,
@@ -657,6 +706,7 @@ class TheListOfKeys(unittest.TestCase):
         tools = os.path.join(folder, "tools")
         os.makedirs(tools)
         shutil.copy(SCRIPT, tools)
+        shutil.copy(RULE_LIST, tools)
         with open(FIELD_LIST, encoding="utf-8") as file:
             text = change(file.read())
         if text is not None:
@@ -675,8 +725,13 @@ class TheListOfKeys(unittest.TestCase):
             ("a run's key renamed", lambda text: text.replace(
                 "runs[].wall_seconds ", "runs[].wall_time    "), "has no key "
              "runs[].wall_seconds"),
-            ("an unknown type", lambda text: text + "extra   a date\n",
-             f"(line {len(open(FIELD_LIST).readlines()) + 1}: extra   a date)"),
+            ("an unknown type", lambda text: text + "extra   3  a date\n",
+             f"(line {len(open(FIELD_LIST).readlines()) + 1}: extra   3  a date)"),
+            ("no format", lambda text: text + "extra   integer\n",
+             f"(line {len(open(FIELD_LIST).readlines()) + 1}: extra   integer)"),
+            ("a key older than the key that holds it", lambda text: text + "machine_state.x  1  "
+             "integer\n", f"(line {len(open(FIELD_LIST).readlines()) + 1}: machine_state.x  1  "
+             "integer)"),
             ("no list", lambda text: None, "cannot read the record's keys from"),
         ]
         for description, change, message in cases:
@@ -685,6 +740,187 @@ class TheListOfKeys(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stdout), (1, ""))
                 self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
                 self.assertIn(message, result.stderr)
+
+
+def filled(name, **figures):
+    """A rule's text with its figures put in."""
+    text = RULES[name]
+    for key, value in figures.items():
+        text = text.replace("{" + key + "}", value)
+    return text
+
+
+def script_copy(folder, rules=None, fields=None):
+    """The script in folder/tools beside the lists, each changed by its function (a text in, a
+    text out) where one is given; its path."""
+    tools = os.path.join(folder, "tools")
+    os.makedirs(tools)
+    shutil.copy(SCRIPT, tools)
+    for source, change in ((RULE_LIST, rules), (FIELD_LIST, fields)):
+        with open(source, encoding="utf-8") as file:
+            text = file.read()
+        with open(os.path.join(tools, os.path.basename(source)), "w", encoding="utf-8") as file:
+            file.write(change(text) if change else text)
+    return os.path.join(tools, "pendrox_records.py")
+
+
+class TheRules(unittest.TestCase):
+    """The verdict's and the counting's limits and texts come from tools/record_rules.txt, which
+    pendrox-trace is built with: each limit is held here at its edge, as the file gives it."""
+
+    def test_the_script_reads_the_rules(self):
+        self.assertIsNone(pendrox_records.RULES_PROBLEM)
+        self.assertEqual(pendrox_records.RULES, RULES)
+        self.assertEqual(pendrox_records.STEADY_SPREAD_PERCENT, RULES["steady_spread_percent"])
+        self.assertEqual(pendrox_records.OUT_OF_LINE_PERCENT, RULES["out_of_line_percent"])
+
+    def test_each_limit_at_its_edge(self):
+        # (description, record, fields in question): on the limit a condition does not hold,
+        # past it it does, and a record that leaves out a reason its runs call for is edited.
+        spread, busy = RULES["steady_spread_percent"], RULES["busy_percent"]
+        share, before = RULES["steal_share_percent"], RULES["busy_before_runs_percent"]
+        flat = [19.99] * 3
+
+        def spread_runs(percent):
+            return [20.0, 20.0 * (1 + percent / 100), 20.0]
+
+        wide = filled("reason_spread", percent=f"{spread + 1:.1f}", limit=f"{spread:.0f}")
+        busy_cpu = 20.0 / (1 + busy / 100)
+        busy_reason = filled("reason_busy", runs="runs 1, 2, 3")
+        speed = filled("reason_speed", percent=f"{spread + 1:.1f}")
+        stolen = 20.0 * share / 100
+        steal_reason = filled("reason_steal", seconds=f"{stolen + 0.05:.2f}", run="1")
+        before_reason = filled("reason_busy_before", percent=f"{before + 1:.0f}")
+        cases = [
+            ("spread on the limit", make_record(spread_runs(spread), flat), []),
+            ("spread past it", make_record(spread_runs(spread + 1), flat, reasons=[wide]), []),
+            ("spread past it, unsaid", make_record(spread_runs(spread + 1), flat), ["reasons"]),
+            ("busy on the limit", make_record([20.0] * 3, [busy_cpu] * 3), []),
+            ("busy past it", make_record([20.0] * 3, [busy_cpu - 0.2] * 3,
+                                         reasons=[busy_reason]), []),
+            ("busy past it, unsaid", make_record([20.0] * 3, [busy_cpu - 0.2] * 3), ["reasons"]),
+            ("CPU spread past the limit", make_record([20.0, 20.0, 20.0], spread_runs(spread + 1),
+                                                      reasons=[speed]), []),
+            ("steal past its share", make_record(spread_runs(spread + 1), flat, reasons=[
+                wide, steal_reason], steal=[stolen + 0.05, 0.0, 0.0]), []),
+            ("steal past its share, unsaid", make_record(
+                spread_runs(spread + 1), flat, reasons=[wide], steal=[stolen + 0.05, 0.0, 0.0]),
+             ["reasons"]),
+            ("steal below its share, said", make_record(spread_runs(spread + 1), flat, reasons=[
+                wide, filled("reason_steal", seconds=f"{stolen - 0.05:.2f}", run="1")],
+                steal=[stolen - 0.05, 0.0, 0.0]), ["reasons"]),
+            ("busy before past the limit", make_record(spread_runs(spread + 1), flat, reasons=[
+                wide, before_reason], machine={"busy_percent_before_runs": before + 1}), []),
+            ("busy before on the limit, said", make_record(spread_runs(spread + 1), flat, reasons=[
+                wide, filled("reason_busy_before", percent=f"{before:.0f}")],
+                machine={"busy_percent_before_runs": before}), ["reasons"]),
+        ]
+        for description, document, fields in cases:
+            with self.subTest(description):
+                self.assertEqual(problem_fields(document), fields)
+
+    def test_the_count_reasons_are_the_rules_texts(self):
+        record = checked(make_record([20.3], verified=False, release=False, emulator="Wine 8.0",
+                                     machine={"power_source": "battery", "power_saving": True,
+                                              "governors": ["powersave"]}))
+        self.assertEqual([text for _, text in record.count_reasons], [
+            RULES["count_not_verified"], RULES["count_not_release"],
+            filled("count_emulator", emulator="Wine 8.0"), RULES["count_battery"],
+            filled("count_power_policy", policy="powersave"), RULES["count_not_judged"]])
+        self.assertEqual(record.problems, [])
+
+    def test_a_rule_missing_or_of_the_wrong_kind_stops_the_script(self):
+        cases = [
+            ("a limit missing", lambda text: text.replace("\nsteady_spread_percent ", "\n#"),
+             "has no rule steady_spread_percent, which this script reads"),
+            ("a text for a limit", lambda text: text.replace(
+                "\nbusy_percent                 10", "\nbusy_percent                 ten"),
+             "has a rule of the wrong kind: busy_percent"),
+            ("a line without a value", lambda text: text + "lonely\n", "(line "),
+        ]
+        for description, change, message in cases:
+            with self.subTest(description), tempfile.TemporaryDirectory() as folder:
+                script = script_copy(folder, rules=change)
+                write_folder(folder, {"a.json": steady(20.0)})
+                result = subprocess.run([sys.executable, script, folder], capture_output=True,
+                                        text=True, check=False)
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn(message, result.stderr)
+
+
+class RecordFormats(unittest.TestCase):
+    """A record is read by its format: what the pendrox-trace that wrote it did not write yet is
+    not missing, and what it wrote is."""
+
+    def test_the_real_records_read_without_e(self):
+        for name, document in read_records(RECORDS).items():
+            with self.subTest(name):
+                record = checked(document, name)
+                self.assertEqual(record.problems, [])
+                self.assertNotIn("E", record.marks())
+
+    def test_formats_of_the_records(self):
+        self.assertEqual(pendrox_records.format_of(readme_records()["quiet.json"]), 1)
+        self.assertEqual(pendrox_records.format_of(steady(20.0)), max(SINCE.values()))
+        self.assertEqual(pendrox_records.format_of(steady(20.0, earlier=True)), 1)
+
+    def test_a_key_of_a_later_format_is_missing_only_from_later_records(self):
+        # A key added as format 3: the records written before it read as they did; one that holds
+        # it is of format 3 and must hold every other key. Added as format 2, the key would mark
+        # every record made before it, the real ones included.
+        latest = max(SINCE.values())
+        real = read_records(RECORDS)
+        newer = edited(steady(20.0), build=dict(steady(20.0)["build"], added_key="x"))
+        cases = [
+            ("added as the next format", latest + 1, {**real, "newer.json": newer}, set()),
+            ("newer, lacking a key", latest + 1, {**real, "newer-lacking.json": {
+                key: value for key, value in newer.items() if key != "count_reasons"}},
+             {"newer-lacking.json"}),
+            ("added as the latest format", latest, real,
+             {name for name, document in real.items() if "counts" in document}),
+        ]
+        for description, since, documents, marked in cases:
+            with self.subTest(description), tempfile.TemporaryDirectory() as folder:
+                script = script_copy(folder, fields=lambda text: text + (
+                    f"build.added_key  {since}  string\n"))
+                records = os.path.join(folder, "records")
+                os.makedirs(records)
+                write_folder(records, documents)
+                result = subprocess.run([sys.executable, script, records], capture_output=True,
+                                        text=True, check=False)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                edited_rows = {word for line in result.stdout.split("marks:")[0].splitlines()[1:]
+                               if line.split()[0].startswith("E")
+                               for word in line.split() if word.endswith(".json")}
+                self.assertEqual(edited_rows, marked, result.stdout)
+
+    def test_a_later_records_run_without_a_key_of_its_format(self):
+        quiet = steady(20.0)
+        del quiet["runs"][1]["steal_seconds"]
+        del quiet["runs"][2]["throttle_events"]
+        record = checked(quiet)
+        self.assertEqual(record.problems, [("runs[2].steal_seconds", "missing"),
+                                           ("runs[3].throttle_events", "missing")])
+        self.assertIn("E", record.marks())
+
+    def test_the_first_formats_counting_from_what_it_holds(self):
+        # (description, record, marks, count reasons)
+        cases = [
+            ("unverified", steady(20.0, earlier=True, verified=False), "FU",
+             [RULES["count_not_verified"]]),
+            ("not a release build", make_record([20.0, 20.1, 20.2], release=False, reasons=[
+                NOT_RELEASE], earlier=True), "FR", [RULES["count_not_release"]]),
+            ("one run", make_record([20.3], earlier=True), "FS", [RULES["count_not_judged"]]),
+            ("steady and verified", steady(20.0, earlier=True), "F", []),
+        ]
+        for description, document, marks, reasons in cases:
+            with self.subTest(description):
+                record = checked(document)
+                self.assertEqual(record.problems, [])
+                self.assertEqual(record.marks(), marks)
+                self.assertEqual([text for _, text in record.count_reasons], reasons)
+                self.assertEqual(record.counts(), not reasons)
 
 
 class RecordsTable(unittest.TestCase):
@@ -839,6 +1075,27 @@ class PageText(unittest.TestCase):
         for description, documents, left_out, summary in cases:
             with self.subTest(description):
                 self.assertIn(f"<p>{summary}", self.page(documents, left_out))
+
+    def test_each_rows_style(self):
+        # A row's class gives its look: the records that count, those that do not (grey), and
+        # those edited or out of line (flagged).
+        same = {f"{name}.json": steady(20.0 + index / 10) for index, name in enumerate("abc")}
+        cases = [
+            ("counts", steady(20.0), "counts"),
+            ("unverified", steady(20.0, verified=False), "marked"),
+            ("unsteady", make_record(**BUSY_RUNS), "marked"),
+            ("on battery", steady(20.0, machine={"power_source": "battery"}), "marked"),
+            ("first format, steady", steady(20.0, earlier=True), "counts"),
+            ("edited", edited(steady(20.0), pendrox_number=12), "flagged"),
+            ("out of line", steady(30.0), "flagged"),
+        ]
+        for description, document, kind in cases:
+            with self.subTest(description):
+                page = self.page({**same, "x.json": document})
+                row = re.search(r'<tr class="(\w+)"><td class="marks">[^<]*</td><td>x\.json<',
+                                page)
+                self.assertIsNotNone(row, page)
+                self.assertEqual(row.group(1), kind)
 
 
 def page_python():
@@ -1004,8 +1261,8 @@ def main():
             sys.exit(77)
         tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
     else:
-        cases = (RecordAgainstItsRuns, Counting, OutOfLine, TheListOfKeys, RecordsTable,
-                 PageText)
+        cases = (RecordAgainstItsRuns, Counting, OutOfLine, TheListOfKeys, TheRules,
+                 RecordFormats, RecordsTable, PageText)
         tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
                                    for case in cases)
     result = unittest.TextTestRunner(verbosity=2).run(tests)
