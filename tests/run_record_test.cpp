@@ -381,15 +381,17 @@ std::vector<std::string> rowCells(const std::string& row) {
 }
 
 // tools/record_fields.txt: every key of a record by its dotted path (runs[] and numbers[] for the
-// elements of those arrays), with its type.
+// elements of those arrays), with its type (after the format since which it is written).
 std::map<std::string, std::string> recordFields() {
   std::istringstream list(readFile(PENDROX_SOURCE_DIR "/tools/record_fields.txt"));
   std::map<std::string, std::string> fields;
   for (std::string line; std::getline(list, line);) {
     if (line.empty() || line[0] == '#') continue;
-    const size_t end = line.find(' ');
-    const size_t type = line.find_first_not_of(' ', end);
-    fields[line.substr(0, end)] = type == std::string::npos ? "" : line.substr(type);
+    std::istringstream words(line);
+    std::string path, since, type;
+    words >> path >> since;
+    for (std::string word; words >> word;) type += (type.empty() ? "" : " ") + word;
+    fields[path] = type;
   }
   return fields;
 }
