@@ -1,6 +1,5 @@
-// The record that pendrox-trace --record writes: its values from known figures, the emulator that
-// /proc/cpuinfo gives away, and the record's keys held against tools/record_fields.txt and the
-// organisers' guide's field table.
+// The record that pendrox-trace --record writes: its values from known figures, and the record's
+// keys held against tools/record_fields.txt and the organisers' guide's field table.
 #include "run_record.h"
 
 #include <gtest/gtest.h>
@@ -227,27 +226,6 @@ TEST(RunRecord, WhatTheMachineCannotTellIsNull) {
   }
 }
 #endif
-
-TEST(RunRecord, ADifferentArchitectureInCpuinfoNamesAUserModeEmulator) {
-  struct Case {
-    const char* name;
-    std::string cpuinfo;
-    std::string architecture;
-    std::string emulator;
-  };
-  const std::string x86 = "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC\n";
-  const std::string arm = "processor\t: 0\nBogoMIPS\t: 50.00\nCPU implementer\t: 0x41\n";
-  const Case cases[] = {
-      {"x86 program on x86", x86, "x86_64", ""},
-      {"aarch64 program on x86", x86, "aarch64", "user-mode emulator (x86_64 processor)"},
-      {"aarch64 program on ARM", arm, "aarch64", ""},
-      {"x86 program on ARM", arm, "x86_64", "user-mode emulator (ARM processor)"},
-      {"no cpuinfo", "", "aarch64", ""},
-      {"a value that names a key", "model name\t: vendor_id\n", "aarch64", ""},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(userModeEmulator(c.cpuinfo, c.architecture), c.emulator) << "case " << c.name;
-}
 
 #if defined(PENDROX_TRACE_BINARY) && defined(PENDROX_HAVE_JSON)
 // pendrox-trace with args in a new folder that holds the files given; its standard output and

@@ -6,6 +6,9 @@
 // a file is missing, unreadable or malformed; none of them fails or throws. On Linux they read
 // below a root folder ("/" on a real machine; tests pass a fake one built from the kernel's
 // documented formats); on Windows they ask the system and the root is not used.
+//
+// The readers (the sources below, one function each) are each platform's, in
+// machine_state_<platform>.cpp, chosen by CMake; the rest is shared, in machine_state.cpp.
 #ifndef PENDROX_TOOLS_MACHINE_STATE_H
 #define PENDROX_TOOLS_MACHINE_STATE_H
 
@@ -65,6 +68,12 @@ long long readStealTicks(const std::string& root);
 // but idle and iowait, and but guest and guest_nice, which user and nice hold already) and total;
 // in USER_HZ ticks on Linux, 100 ns units on Windows (GetSystemTimes); false when unknown.
 bool readProcessorTimes(const std::string& root, long long& busy, long long& total);
+// The ticks of a second in readStealTicks' counts (USER_HZ on Linux); 0 where the platform has no
+// steal count.
+long long stealTicksPerSecond();
+// What the platform's frequency policy is called, for the machine line when it is unknown
+// ("governor unknown"): "governor" on Linux, "power plan" on Windows.
+std::string frequencyPolicyName();
 // The share of processor time not idle between two readings, in percent; -1 when unknown.
 double busyPercentBetween(long long busyBefore, long long totalBefore, long long busyAfter,
                           long long totalAfter);

@@ -1,108 +1,12 @@
 #include "run_record.h"
 
-#include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "build_identity.h"
 
 #ifdef PENDROX_HAVE_JSON
 #include <nlohmann/json.hpp>
 #endif
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
-
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace {
-
-#if defined(__x86_64__) || defined(__i386__)
-// The brand string of cpuid leaves 0x80000002 to 0x80000004, without its padding.
-std::string cpuidBrand() {
-  unsigned int registers[12] = {};
-  // The highest extended leaf: unsigned with GCC's cpuid.h, int with clang's.
-  const auto highestLeaf = static_cast<unsigned int>(__get_cpuid_max(0x80000000, nullptr));
-  if (highestLeaf < 0x80000004u) return "";
-  for (unsigned int leaf = 0; leaf < 3; leaf++) {
-    unsigned int* r = registers + 4 * leaf;
-    __get_cpuid(0x80000002 + leaf, &r[0], &r[1], &r[2], &r[3]);
-  }
-  char brand[sizeof registers + 1] = {};
-  std::memcpy(brand, registers, sizeof registers);
-  std::string text = brand;
-  const size_t first = text.find_first_not_of(' ');
-  const size_t last = text.find_last_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
-}
-
-// Bit 31 of ecx in cpuid leaf 1: set by a hypervisor for its guests.
-int cpuidHypervisor() {
-  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return -1;
-  return (ecx >> 31) & 1u;
-}
-#endif
-
-std::string cpuinfoText() {
-  std::ifstream file("/proc/cpuinfo");
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The key of a "key : value" line of /proc/cpuinfo; empty for a line without a colon.
-std::string cpuinfoKey(const std::string& line) {
-  const size_t colon = line.find(':');
-  if (colon == std::string::npos || colon == 0) return "";
-  return line.substr(0, line.find_last_not_of(" \t", colon - 1) + 1);
-}
-
-// The value of the first line of /proc/cpuinfo that names the processor's model.
-std::string cpuinfoModel(const std::string& text) {
-  std::istringstream cpuinfo(text);
-  for (std::string line; std::getline(cpuinfo, line);) {
-    const std::string key = cpuinfoKey(line);
-    const size_t colon = line.find(':');
-    if ((key == "model name" || key == "Model" || key == "Hardware") && colon + 2 <= line.size())
-      return line.substr(colon + 2);
-  }
-  return "";
-}
-
-#ifdef _WIN32
-// Wine's ntdll exports wine_get_version; Windows' does not.
-std::string wineVersion() {
-  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  if (ntdll == nullptr) return "";
-  using GetVersion = const char* (*)();
-  const auto getVersion = reinterpret_cast<GetVersion>(
-      reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
-  if (getVersion == nullptr) return "";
-  const char* version = getVersion();
-  return std::string("Wine ") + (version != nullptr ? version : "");
-}
-#endif
-
-int logicalProcessorCount() {
-#ifdef _WIN32
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return static_cast<int>(info.dwNumberOfProcessors);
-#else
-  const long count = sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? static_cast<int>(count) : 0;
-#endif
-}
-
-}  // namespace
 
 BuildIdentity buildIdentity() {
   return {PENDROX_VERSION, PENDROX_COMMIT,     PENDROX_COMPILER,
@@ -121,53 +25,6 @@ std::string buildLine(const BuildIdentity& build) {
   return std::string("build: pendrox-trace ") + build.version + ", commit " + build.commit + ", " +
          build.compiler + " " + build.flags + ", " + build.buildType +
          (build.releaseBuild ? ", release build" : ", not a release build") + '\n';
-}
-
-MachineIdentity machineIdentity() {
-  MachineIdentity machine;
-#ifdef _WIN32
-  machine.os = "Windows";
-#elif defined(__linux__)
-  machine.os = "Linux";
-#else
-  machine.os = "unknown";
-#endif
-#if defined(__x86_64__)
-  machine.architecture = "x86_64";
-#elif defined(__aarch64__)
-  machine.architecture = "aarch64";
-#else
-  machine.architecture = "unknown";
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-  machine.processor = cpuidBrand();
-  machine.hypervisor = cpuidHypervisor();
-#else
-  machine.hypervisor = -1;
-#endif
-  const std::string cpuinfo = cpuinfoText();  // empty where there is no /proc/cpuinfo
-  if (machine.processor.empty()) machine.processor = cpuinfoModel(cpuinfo);
-#ifdef _WIN32
-  machine.emulator = wineVersion();
-#else
-  machine.emulator = userModeEmulator(cpuinfo, machine.architecture);
-#endif
-  if (machine.processor.empty()) machine.processor = "unknown";
-  machine.logicalProcessors = logicalProcessorCount();
-  return machine;
-}
-
-std::string userModeEmulator(const std::string& cpuinfo, const std::string& architecture) {
-  bool x86 = false, arm = false;
-  std::istringstream lines(cpuinfo);
-  for (std::string line; std::getline(lines, line);) {
-    const std::string key = cpuinfoKey(line);
-    x86 = x86 || key == "vendor_id";
-    arm = arm || key == "CPU implementer";
-  }
-  if (x86 && architecture != "x86_64") return "user-mode emulator (x86_64 processor)";
-  if (arm && architecture != "aarch64") return "user-mode emulator (ARM processor)";
-  return "";
 }
 
 std::string utcNow() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "machine_identity.h"
 #include "machine_state.h"
 #include "run_summary.h"
 
@@ -24,23 +25,6 @@ BuildIdentity buildIdentity();
 std::string versionText(const BuildIdentity& build);
 // One line: "build: ..." naming the version, commit, compiler, flags and build type.
 std::string buildLine(const BuildIdentity& build);
-
-// The machine the program runs on.
-struct MachineIdentity {
-  std::string os;            // "Linux" or "Windows"
-  std::string architecture;  // "x86_64" or "aarch64"
-  std::string processor;     // the processor's model name, or "unknown"
-  int logicalProcessors;     // 0 when unknown
-  int hypervisor;            // 1 or 0 as the processor reports it (x86), -1 where it cannot tell
-  std::string emulator;      // empty on the machine itself; else "Wine 8.0", or "user-mode
-                             // emulator (x86_64 processor)" for a program of another architecture
-};
-MachineIdentity machineIdentity();
-
-// The emulator that /proc/cpuinfo's text gives away for a program of architecture: the processor
-// it describes is of another architecture (x86 keys seen by an aarch64 program, or the reverse).
-// Empty when it describes this architecture or nothing.
-std::string userModeEmulator(const std::string& cpuinfo, const std::string& architecture);
 
 // Everything a record holds beyond the build and the machine.
 struct RunRecord {

@@ -31,6 +31,12 @@ ChildOutcome runThisProgram(const char* startName, const std::vector<std::string
 // The identifier of this process.
 long thisProcessId();
 
+// The two above are each platform family's (separate_run_posix.cpp, separate_run_windows.cpp); the
+// rest is shared (separate_run.cpp).
+//
+// Appends count bytes to text, leaving out carriage returns (CR LF read as LF).
+void appendWithoutCarriageReturns(std::string& text, const char* bytes, size_t count);
+
 // The last line a child writes after its trace: "times wall=W cpu=C process=P", the seconds with
 // every digit a double holds.
 std::string timesLine(const RunTimes& times, long processId);

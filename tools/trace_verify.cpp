@@ -2,15 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <sstream>
 
 #include "reference_traces.h"
-
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -74,18 +68,4 @@ Verdict verdictOn(const std::string& trace, const TraceReference& reference) {
   return {
       "verified: this build does the reference work (fingerprint " + fingerprintOf(trace) + ")\n",
       0};
-}
-
-double processCpuSeconds() {
-#ifdef _WIN32
-  FILETIME creation, exit, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user)) return 0;
-  // A FILETIME counts 100-nanosecond units in two 32-bit halves.
-  auto seconds = [](const FILETIME& time) {
-    return (time.dwHighDateTime * 4294967296.0 + time.dwLowDateTime) / 1e7;
-  };
-  return seconds(kernel) + seconds(user);
-#else
-  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
-#endif
 }

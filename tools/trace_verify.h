@@ -43,7 +43,8 @@ bool firstDifference(const std::string& expectedText, const std::string& gotText
 // and status 0 when they are equal, otherwise the first line that differs and status 1.
 Verdict verdictOn(const std::string& trace, const TraceReference& reference);
 
-// The processor time this process has used so far, in seconds (user and system).
+// The processor time this process has used so far, in seconds (user and system): each platform
+// family's, in trace_verify_posix.cpp and trace_verify_windows.cpp.
 double processCpuSeconds();
 
 #endif  // PENDROX_TOOLS_TRACE_VERIFY_H

@@ -1,0 +1,93 @@
+#include "machine_identity.h"
+
+#include <cstring>
+#include <sstream>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+MachineIdentity machineIdentity(const std::string& root) {
+  MachineIdentity machine;
+  machine.os = osName();
+  machine.architecture = architectureName();
+  machine.processor = readProcessorModel(root);
+  if (machine.processor.empty()) machine.processor = "unknown";
+  machine.logicalProcessors = readLogicalProcessors();
+  machine.hypervisor = readHypervisor();
+  machine.emulator = readEmulator(root, machine.architecture);
+  return machine;
+}
+
+std::string architectureName() {
+#if defined(__x86_64__)
+  return "x86_64";
+#elif defined(__aarch64__)
+  return "aarch64";
+#else
+  return "unknown";
+#endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+std::string cpuidBrand() {
+  unsigned int registers[12] = {};
+  // The highest extended leaf: unsigned with GCC's cpuid.h, int with clang's.
+  const auto highestLeaf = static_cast<unsigned int>(__get_cpuid_max(0x80000000, nullptr));
+  if (highestLeaf < 0x80000004u) return "";
+  for (unsigned int leaf = 0; leaf < 3; leaf++) {
+    unsigned int* r = registers + 4 * leaf;
+    __get_cpuid(0x80000002 + leaf, &r[0], &r[1], &r[2], &r[3]);
+  }
+  char brand[sizeof registers + 1] = {};
+  std::memcpy(brand, registers, sizeof registers);
+  std::string text = brand;
+  const size_t first = text.find_first_not_of(' ');
+  const size_t last = text.find_last_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+int cpuidHypervisor() {
+  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return -1;
+  return (ecx >> 31) & 1u;
+}
+
+#else
+
+std::string cpuidBrand() { return ""; }
+
+int cpuidHypervisor() { return -1; }
+
+#endif
+
+std::string cpuinfoKey(const std::string& line) {
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos || colon == 0) return "";
+  return line.substr(0, line.find_last_not_of(" \t", colon - 1) + 1);
+}
+
+std::string cpuinfoModel(const std::string& text) {
+  std::istringstream cpuinfo(text);
+  for (std::string line; std::getline(cpuinfo, line);) {
+    const std::string key = cpuinfoKey(line);
+    const size_t colon = line.find(':');
+    if ((key == "model name" || key == "Model" || key == "Hardware") && colon + 2 <= line.size())
+      return line.substr(colon + 2);
+  }
+  return "";
+}
+
+std::string userModeEmulator(const std::string& cpuinfo, const std::string& architecture) {
+  bool x86 = false, arm = false;
+  std::istringstream lines(cpuinfo);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string key = cpuinfoKey(line);
+    x86 = x86 || key == "vendor_id";
+    arm = arm || key == "CPU implementer";
+  }
+  if (x86 && architecture != "x86_64") return "user-mode emulator (x86_64 processor)";
+  if (arm && architecture != "aarch64") return "user-mode emulator (ARM processor)";
+  return "";
+}

@@ -1,0 +1,63 @@
+// The machine the program runs on, as a record names it: the system, the processor's architecture
+// and model, its logical processors, whether a hypervisor runs it, and an emulator that runs this
+// program in place of the machine itself.
+//
+// What every platform shares is in machine_identity.cpp: the struct, the architecture (told by the
+// compiler), x86's cpuid (any system on an x86 processor) and the parsers of /proc/cpuinfo's text.
+// Each platform's readers are in machine_identity_<platform>.cpp, chosen by CMake. Readers return
+// "unknown" as the struct says (an empty string, 0, -1) and never fail. On Linux they read below a
+// root folder ("/" on a real machine; tests pass a fake one); other platforms ask the system and
+// do not use it.
+#ifndef PENDROX_TOOLS_MACHINE_IDENTITY_H
+#define PENDROX_TOOLS_MACHINE_IDENTITY_H
+
+#include <string>
+
+struct MachineIdentity {
+  std::string os;            // "Linux" or "Windows"
+  std::string architecture;  // "x86_64" or "aarch64"
+  std::string processor;     // the processor's model name, or "unknown"
+  int logicalProcessors;     // 0 when unknown
+  int hypervisor;            // 1 or 0 as the processor reports it (x86), -1 where it cannot tell
+  std::string emulator;      // empty on the machine itself; else "Wine 8.0", or "user-mode
+                             // emulator (x86_64 processor)" for a program of another architecture
+};
+
+// The machine, from the readers below.
+MachineIdentity machineIdentity(const std::string& root = "/");
+
+// Shared by every platform.
+//
+// The architecture this program was built for: "x86_64", "aarch64" or "unknown".
+std::string architectureName();
+// x86 processors, on any system: the brand string of cpuid leaves 0x80000002 to 0x80000004 without
+// its padding, and bit 31 of ecx in leaf 1, which a hypervisor sets for its guests. Elsewhere (or
+// when the leaves are missing) empty and -1.
+std::string cpuidBrand();
+int cpuidHypervisor();
+// The key of a "key : value" line of /proc/cpuinfo, without the blanks before the colon; empty for
+// a line without a colon or with nothing before it.
+std::string cpuinfoKey(const std::string& line);
+// The value of the first line of /proc/cpuinfo's text that names the processor's model ("model
+// name" on x86, "Model" or "Hardware" on ARM); empty when none does.
+std::string cpuinfoModel(const std::string& text);
+// The emulator that /proc/cpuinfo's text gives away for a program of architecture: the processor
+// it describes is of another architecture (x86 keys seen by an aarch64 program, or the reverse).
+// Empty when it describes this architecture or nothing.
+std::string userModeEmulator(const std::string& cpuinfo, const std::string& architecture);
+
+// Each platform's readers (machine_identity_<platform>.cpp).
+//
+// The system's name as a record gives it: "Linux", "Windows".
+std::string osName();
+// The processor's model name; empty when unknown. Linux: cpuid's brand, else /proc/cpuinfo's model.
+std::string readProcessorModel(const std::string& root);
+// The logical processors online; 0 when unknown.
+int readLogicalProcessors();
+// 1 when a hypervisor runs the machine, 0 when not, -1 when unknown.
+int readHypervisor();
+// The emulator that runs this program (Wine; qemu-user for a program of another architecture);
+// empty when none does.
+std::string readEmulator(const std::string& root, const std::string& architecture);
+
+#endif  // PENDROX_TOOLS_MACHINE_IDENTITY_H

@@ -1,0 +1,64 @@
+// The program's checksum on Windows: CNG's SHA-256 of the module's own file.
+#include <windows.h>
+// (After windows.h, whose types it uses.)
+#include <bcrypt.h>
+
+#include <vector>
+
+#include "program_checksum.h"
+
+namespace {
+
+bool succeeded(NTSTATUS status) { return status >= 0; }
+
+// The digest of file with an open SHA-256 provider; the hash object's memory is ours, as
+// Windows before 8 requires.
+bool digestWith(BCRYPT_ALG_HANDLE algorithm, std::FILE* file, Sha256Digest& digest) {
+  DWORD objectSize = 0;
+  ULONG written = 0;
+  if (!succeeded(BCryptGetProperty(algorithm, BCRYPT_OBJECT_LENGTH,
+                                   reinterpret_cast<PUCHAR>(&objectSize), sizeof objectSize,
+                                   &written, 0)))
+    return false;
+  std::vector<UCHAR> object(objectSize);
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  if (!succeeded(BCryptCreateHash(algorithm, &hash, object.data(), objectSize, nullptr, 0, 0)))
+    return false;
+  const bool whole = readWholeFile(file, [hash](const unsigned char* bytes, std::size_t count) {
+    return succeeded(BCryptHashData(hash, const_cast<PUCHAR>(bytes), static_cast<ULONG>(count), 0));
+  });
+  const bool finished = whole && succeeded(BCryptFinishHash(hash, digest.data(),
+                                                            static_cast<ULONG>(digest.size()), 0));
+  BCryptDestroyHash(hash);
+  return finished;
+}
+
+// The module's full path, however long: GetModuleFileNameW cuts it to the buffer without saying
+// how much is needed.
+std::wstring ownFileName() {
+  std::vector<wchar_t> name(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return L"";
+    if (length < name.size()) return std::wstring(name.data(), length);
+    if (name.size() >= 32768) return L"";
+    name.resize(name.size() * 2);
+  }
+}
+
+}  // namespace
+
+bool platformSha256(std::FILE* file, Sha256Digest& digest) {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  if (!succeeded(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+    return false;
+  const bool whole = digestWith(algorithm, file, digest);
+  BCryptCloseAlgorithmProvider(algorithm, 0);
+  return whole;
+}
+
+std::string programSha256() {
+  // Opened by its wide name: the ANSI code page may not spell the folder's name.
+  const std::wstring name = ownFileName();
+  return name.empty() ? "" : sha256AndClose(_wfopen(name.c_str(), L"rb"));
+}
