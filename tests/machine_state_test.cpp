@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,43 +24,20 @@ namespace fs = std::filesystem;
 
 using Words = std::vector<std::string>;
 
-// A folder of its own in the temporary folder, removed at the end.
-class FakeRoot {
+// A fake root: a folder of its own (a TempFolder), removed at the end.
+class FakeRoot : public TempFolder {
  public:
-  FakeRoot() {
-    do {
-      path_ = fs::temp_directory_path() /
-              ("pendrox-machine-" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    } while (!fs::create_directory(path_));
-  }
-  ~FakeRoot() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  FakeRoot(const FakeRoot&) = delete;
-  FakeRoot& operator=(const FakeRoot&) = delete;
+  std::string root() const { return path(); }
 
-  std::string root() const { return path_.string(); }
-
-  void write(const std::string& file, const std::string& contents) const {
-    const fs::path target = path_ / file;
-    fs::create_directories(target.parent_path());
-    std::ofstream(target, std::ios::binary | std::ios::trunc) << contents;
-  }
-
-  void remove(const std::string& file) const { fs::remove_all(path_ / file); }
+  void remove(const std::string& name) const { fs::remove_all(file(name)); }
 
   // Every regular file below the root, relative to it.
   std::vector<std::string> files() const {
     std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(path_))
-      if (entry.is_regular_file()) found.push_back(fs::relative(entry.path(), path_).string());
+    for (const auto& entry : fs::recursive_directory_iterator(path()))
+      if (entry.is_regular_file()) found.push_back(fs::relative(entry.path(), path()).string());
     return found;
   }
-
- private:
-  fs::path path_;
 };
 
 const std::string kCpu = "sys/devices/system/cpu/";
