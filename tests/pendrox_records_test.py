@@ -614,6 +614,10 @@ class Counting(unittest.TestCase):
                                      "unknown.json": "P", "old.json": "FP"})
             self.assertIn(f"  rebuilt.json: not a published program (its checksum is not in "
                           f"{sums})\n", result.stdout)
+            # A record that names no checksum (its program could not read its own file, or of
+            # the first format, which had none) is not said to have one.
+            for name in ("unknown.json", "old.json"):
+                self.assertIn(f"  {name}: {RULES['count_no_checksum']}\n", result.stdout)
             self.assertNotIn("P ", run_script(records).stdout.split("marks:")[0])
             with open(sums, "a", encoding="utf-8") as file:
                 file.write("not a checksum\n")

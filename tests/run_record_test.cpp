@@ -234,6 +234,7 @@ struct RecordedRun {
   std::string output;
   int status;
   json record;
+  std::string writtenLine;  // the line that says where the record was written
 };
 RecordedRun recordedRun(const std::string& args, const std::string& instance,
                         const std::string& instanceName) {
@@ -241,7 +242,8 @@ RecordedRun recordedRun(const std::string& args, const std::string& instance,
   std::filesystem::copy_file(instance, folder.file(instanceName));
   const CommandOutcome outcome =
       runCommand(PENDROX_TRACE_BINARY " " + args + " --record record.json 2>&1", "", folder.path());
-  RecordedRun run{outcome.output, outcome.status, json()};
+  RecordedRun run{outcome.output, outcome.status, json(),
+                  "record written to " + folder.file("record.json") + "\n"};
   const std::string record = readFile(folder.file("record.json"));
   if (!record.empty()) run.record = json::parse(record);
   return run;
@@ -284,7 +286,7 @@ TEST(RunRecord, VerifiedRunsEachRunInAProcessOfItsOwn) {
   const size_t runsStart = run.output.find("run 1 of 2");
   ASSERT_NE(runsStart, std::string::npos) << run.output;
   EXPECT_EQ(run.output.substr(runsStart),
-            linesOfRecord(record) +
+            linesOfRecord(record) + run.writtenLine +
                 "verified: this build does the reference work (fingerprint 992274595)\n");
 }
 
@@ -301,7 +303,7 @@ TEST(RunRecord, TraceModeRunsShareOneProcessAndAreNotVerified) {
   EXPECT_EQ(record["fingerprint"], 1521405567);
   const size_t runsStart = run.output.find("run 1 of 2");
   ASSERT_NE(runsStart, std::string::npos) << run.output;
-  EXPECT_EQ(run.output.substr(runsStart), linesOfRecord(record));
+  EXPECT_EQ(run.output.substr(runsStart), linesOfRecord(record) + run.writtenLine);
 }
 #endif
 

@@ -511,6 +511,35 @@ TEST(Trace, ARecordThatCannotBeWrittenEndsWithStatus1BeforeAnyRun) {
 #endif
 }
 
+// A record says where it was written. Without /proc (a root without it, or here a mount namespace
+// whose /proc is empty) the program cannot read its own file: the record names no checksum of it,
+// and pendrox-trace says why.
+TEST(Trace, ARecordWithoutTheProgramsChecksumSaysWhy) {
+  const TempFolder folder;
+  const std::string trace =
+      PENDROX_TRACE_BINARY " --generations 2 --record record.json " + golden("dense100.ttp");
+  std::string command = trace;
+  if (access("/proc/self/exe", F_OK) == 0) {
+    if (runCommand("unshare --mount --propagation private true").status != 0)
+      GTEST_SKIP() << "/proc is mounted and no mount namespace can be made here (unshare needs "
+                      "root) to run the program without it";
+    command = "unshare --mount --propagation private sh -c 'mount -t tmpfs none /proc && exec " +
+              trace + "'";
+  }
+  const Outcome outcome = runCommand(command, "", folder.path());
+  EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
+  const std::string note =
+      "note: pendrox-trace could not read its own program file, so the record names no checksum "
+      "of it and the organisers cannot match it with the published programs (on Linux, /proc "
+      "must be mounted)\n";
+  const std::string written = "record written to " + folder.file("record.json") + "\n";
+  const size_t end = outcome.output.size();
+  ASSERT_GE(end, note.size() + written.size()) << outcome.output;
+  EXPECT_EQ(outcome.output.substr(end - note.size() - written.size()), note + written);
+  EXPECT_NE(readFile(folder.file("record.json")).find("\"program_sha256\": null"),
+            std::string::npos);
+}
+
 // Busy loops on every processor and one more, for at most a minute, while pendrox-trace runs:
 // its runs get part of the processor only, and the verdict says why.
 TEST(Trace, OtherProgramsOnTheProcessorMakeTheVerdictUnsteady) {
