@@ -395,6 +395,18 @@ TEST(MachineState, ThrottleEventsCountEachCoreAndPackageOnce) {
   EXPECT_EQ(throttleEventsBetween(after, after), 0);
 }
 
+// The siblings are read one after another, so a count that grew meanwhile shows its new value in
+// the later ones: each core and package counts with the largest of its repeats, wherever it is.
+TEST(MachineState, ThrottleEventsTakeTheLargestRepeatOfACount) {
+  SKIP_ON_WINDOWS();
+  const FakeRoot fake;
+  throttle(fake, 0, 0, 0, 9, 12);  // read after the core and the package throttled again
+  throttle(fake, 1, 0, 1, 2, 11);
+  throttle(fake, 2, 0, 0, 8, 11);
+  throttle(fake, 3, 0, 1, 3, 11);  // core 1 throttled again before its last sibling was read
+  EXPECT_EQ(readThrottleEvents(fake.root()), 9 + 3 + 12);
+}
+
 TEST(MachineState, ThrottleEventsOfTwoPackagesAndOfCpusOfUnknownPlace) {
   SKIP_ON_WINDOWS();
   const FakeRoot fake;

@@ -225,6 +225,33 @@ TEST(RunRecord, WhatTheMachineCannotTellIsNull) {
     EXPECT_EQ(run["throttle_events"], nullptr);
   }
 }
+
+// Windows reads a power plan and no governor: whether it saves power is known from the plan, and
+// the count reason names it.
+TEST(RunRecord, APowerPlanTellsWhetherTheMachineSavesPower) {
+  struct Case {
+    const char* plan;
+    bool saving;
+    std::vector<std::string> countReasons;
+  };
+  const Case cases[] = {
+      {"Power saver", true, {"a power-saving power plan (Power saver)"}},
+      {"Balanced", false, {}},
+  };
+  for (const Case& c : cases) {
+    MachineState state = unknownState();
+    state.powerSource = "mains";
+    state.powerPlan = c.plan;
+    state.powerPlanSaving = c.saving;
+    state.busyPercentBeforeRuns = 1.0;
+    const std::vector<RunTimes> steady = {{22.0, 21.9}, {22.1, 22.0}, {22.05, 21.95}};
+    const json record =
+        parsedRecord(recordOf(steady, 3, {true, true, ""}, state), machineWith(-1, ""));
+    EXPECT_EQ(record["machine_state"]["power_plan"], c.plan);
+    EXPECT_EQ(record["machine_state"]["power_saving"], c.saving) << "case " << c.plan;
+    EXPECT_EQ(record["count_reasons"], json(c.countReasons)) << "case " << c.plan;
+  }
+}
 #endif
 
 #if defined(PENDROX_TRACE_BINARY) && defined(PENDROX_HAVE_JSON)
