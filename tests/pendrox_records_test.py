@@ -1027,6 +1027,7 @@ class RecordsTable(unittest.TestCase):
             fake = os.path.join(bin_folder, "chromium")
             with open(fake, "w", encoding="utf-8") as file:
                 file.write("#!/bin/sh\necho 'cat: /proc/cpuinfo: No such file or directory' >&2\n"
+                           "echo 'Please report it to the bug tracking system at ...' >&2\n"
                            "exit 1\n")
             os.chmod(fake, 0o755)
             result = subprocess.run(
@@ -1136,9 +1137,14 @@ def chromium_start_problem():
             return f"Chromium to start ({CHROMIUM}: {error})"
     if started.returncode == 0:
         return None
-    said = [line for line in started.stderr.splitlines() if line.strip()]
+    # The first line that names a missing file is the cause (Debian's wrapper reads
+    # /proc/cpuinfo before the browser starts); what the browser says after it, where to report a
+    # crash, is not.
+    said = [line.strip() for line in started.stderr.splitlines() if line.strip()]
+    cause = next((line for line in said if "No such file or directory" in line),
+                 said[0] if said else "")
     return (f"Chromium to start ({CHROMIUM} ended with status {started.returncode}"
-            + (f": {said[-1].strip()}" if said else "") + ")")
+            + (f": {cause}" if cause else "") + ")")
 
 
 class Elements(html.parser.HTMLParser):

@@ -1104,13 +1104,14 @@ body { font-family: sans-serif; margin: 1.5em; color: #222; max-width: 120em; }
 h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.5em; }
 table { border-collapse: collapse; font-size: 0.85em; }
 th, td { border-bottom: 1px solid #ddd; padding: 0.2em 0.5em; text-align: left;
-         vertical-align: top; }
-.w { white-space: nowrap; } td.v { min-width: 20em; } td.p { min-width: 14em; }
+         vertical-align: baseline; }
+.w { white-space: nowrap; } td.v { min-width: 16em; } td.p { min-width: 12em; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 tr.counts td.marks { color: #2a6; }
 tr.marked { color: #777; }
 tr.flagged { color: #222; background: #fde8e4; }
-td.marks { font-weight: bold; font-family: monospace; }
+td.marks { font-weight: bold; font-family: monospace, monospace; font-size: 1.1em;
+           letter-spacing: 0.05em; white-space: nowrap; }
 .picture svg { max-width: 100%; height: auto; }
 .note { color: #555; font-size: 0.9em; } .c { font-style: italic; }
 """
@@ -1157,7 +1158,14 @@ PLOT_STYLES = {
     "edited": dict(color="#000000", marker="x", label="edited or inconsistent (E)"),
     "other": dict(color="#9a9a9a", marker="o", label="does not count (U, S, R, P, M, B or L)"),
 }
-PLOT_LABELS_AT_MOST = 40
+# Up to this many records, each bar carries its file name; beyond, only the edited and those out
+# of line do, so that names never pile up.
+PLOT_NAMES_AT_MOST = 60
+# The height of a row per record it holds, and its least height (in rows of the picture); a
+# picture without names packs its records closer, up to a row's largest height.
+NAMED_RECORD_HEIGHT = 0.42
+RECORD_HEIGHT = 0.2
+ROW_HEIGHT_LEAST, ROW_HEIGHT_MOST = 1.0, 3.0
 
 
 def plot_style(record):
@@ -1168,22 +1176,16 @@ def plot_style(record):
     return "counts" if record.counts() else "other"
 
 
-def lane(members, top, bottom):
-    """(y, record) for members spread evenly between top and bottom, by their number."""
-    members = sorted(members, key=lambda r: (r.figures.number, r.name))
-    if len(members) == 1:
-        return [((top + bottom) / 2, members[0])]
-    step = (bottom - top) / (len(members) - 1)
-    return [(top + i * step, record) for i, record in enumerate(members)]
-
-
 class Layout:
     """Where the picture puts each record: its rows, their heights and centres, each record's
-    height, and the groups whose median and limits a row shows."""
+    height, and the groups whose median and limits a row shows. Each record has a line of its own
+    in its row, the records that count first, then the others, so that the row's title stands at
+    the middle of its records."""
 
     def __init__(self, records):
         self.rows = picture_rows(records)
-        self.heights = [min(3.0, max(1.0, 0.2 * len(members))) for _, members in self.rows]
+        self.named = len(records) <= PLOT_NAMES_AT_MOST
+        self.heights = [self.row_height(len(members)) for _, members in self.rows]
         self.placed, self.centres, self.group_lines, self.separators = [], [], [], []
         top = 0.0
         for (_, members), height in zip(self.rows, self.heights):
@@ -1193,23 +1195,29 @@ class Layout:
             self.separators.append(top)
         self.bottom = top
 
+    def row_height(self, count):
+        if self.named:
+            return max(ROW_HEIGHT_LEAST, NAMED_RECORD_HEIGHT * count)
+        return min(ROW_HEIGHT_MOST, max(ROW_HEIGHT_LEAST, RECORD_HEIGHT * count))
+
     def place_row(self, members, top, height):
-        """The records that count in the upper half of the row, the others below them."""
-        counting = [r for r in members if plot_style(r) == "counts"]
-        others = [r for r in members if plot_style(r) != "counts"]
-        if counting:
-            self.placed += lane(counting, top + 0.15 * height, top + 0.45 * height)
-        if others:
-            self.placed += lane(others, top + (0.55 if counting else 0.15) * height,
-                                top + 0.85 * height)
+        """The records that count, by number, then the others, each at the middle of its line."""
+        def by_number(records):
+            return sorted(records, key=lambda r: (r.figures.number, r.name))
+
+        counting = by_number(r for r in members if plot_style(r) == "counts")
+        ordered = counting + by_number(r for r in members if plot_style(r) != "counts")
+        step = height / len(ordered)
+        self.placed += [(top + (index + 0.5) * step, record)
+                        for index, record in enumerate(ordered)]
         group = next((r.group for r in counting if r.group is not None), None)
         if group is not None and group.compared:
-            self.group_lines.append((group, top + 0.05 * height, top + 0.95 * height))
+            self.group_lines.append((group, top + 0.1 * step, top + (len(counting) - 0.1) * step))
 
 
-def draw_records(axes, placed):
-    """Each record's range as a bar and its number as a point, in its style; the names of those
-    out of line or edited beside them."""
+def draw_records(axes, placed, named):
+    """Each record's range as a bar and its number as a point, in its style; each bar's file name
+    at its right end when named, else only those of the records out of line or edited."""
     from matplotlib.collections import LineCollection
 
     for style, look in PLOT_STYLES.items():
@@ -1218,14 +1226,14 @@ def draw_records(axes, placed):
             continue
         axes.add_collection(LineCollection(
             [[(r.figures.range[0], y), (r.figures.range[1], y)] for y, r in mine],
-            colors=look["color"], linewidths=2.5, alpha=0.35))
-        axes.scatter([r.figures.number for _, r in mine], [y for y, _ in mine], s=26, zorder=3,
-                     **look)
-    labels = [(y, r) for y, r in placed if plot_style(r) in ("edited", "out")]
-    if len(labels) <= PLOT_LABELS_AT_MOST:
-        for y, record in labels:
-            axes.annotate(plot_text(record.name, 30), (record.figures.number, y),
-                          xytext=(6, -3), textcoords="offset points", fontsize=7)
+            colors=look["color"], linewidths=6, alpha=0.4))
+        axes.scatter([r.figures.number for _, r in mine], [y for y, _ in mine], s=70, zorder=3,
+                     edgecolors="white", linewidths=0.6, **look)
+    for y, record in placed:
+        if named or plot_style(record) in ("edited", "out"):
+            axes.annotate(plot_text(record.name, 34), (record.figures.range[1], y),
+                          xytext=(7, 0), textcoords="offset points", va="center", fontsize=7.5,
+                          color="#333333")
 
 
 def draw_rows(axes, layout):
@@ -1252,7 +1260,9 @@ def draw_axes(axes, records, layout):
     axes.xaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:g}"))
     lows = [r.figures.range[0] for r in records if r.figures.range[0] > 0]
     highs = [r.figures.range[1] for r in records]
-    axes.set_xlim(min(lows, default=1) / 1.06, max(max(highs) * 1.06, 2))
+    # Room at the right for the names of the slowest records.
+    right = 1.7 if layout.named else 1.06
+    axes.set_xlim(min(lows, default=1) / 1.06, max(max(highs) * right, 2))
     axes.set_yticks(layout.centres)
     axes.set_yticklabels([plot_text(title) for title, _ in layout.rows])
     axes.tick_params(axis="y", length=0)
@@ -1277,7 +1287,7 @@ def draw_picture(records, matplotlib, Figure):
     figure = Figure(figsize=(10, 1.4 + 0.5 * sum(layout.heights)))
     axes = figure.add_subplot()
     draw_rows(axes, layout)
-    draw_records(axes, layout.placed)
+    draw_records(axes, layout.placed, layout.named)
     draw_axes(axes, records, layout)
     text = io.StringIO()
     with warnings.catch_warnings():
