@@ -6,6 +6,8 @@ page in headless Chromium.
 usage: pendrox_records_test.py          the table and the checks (standard library only)
        pendrox_records_test.py page     the page: needs matplotlib and a Chromium that starts,
                                         else exits 77 and says why
+       pendrox_records_test.py samples  prints the samples of the script's output that
+                                        docs/organisers.md shows, as they are now
 The page's sample is every record in tests/data/records (made on the project's machine) and the
 made-up records built below, whose processors are named as examples. Set
 PENDROX_RECORDS_KEEP=FOLDER to keep the page test's sample records, page and screenshot.
@@ -1103,6 +1105,87 @@ class PageText(unittest.TestCase):
                 self.assertEqual(row.group(1), kind)
 
 
+GUIDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "organisers.md")
+
+
+def page_sample():
+    """The sample of the page and of the guide: the records of tests/data/records, those made by
+    hand and one whose file name holds markup."""
+    return {**read_records(RECORDS), **hand_made_records(),
+            MARKUP_NAME: make_record([19.52, 19.60, 19.41], model=I7)}
+
+
+def sums_sample():
+    """Four records for --sums: a published program's, another program's, one of the first
+    format and one whose program could not read its own file; and the sums file, of the
+    published checksum."""
+    return ({"anna.json": steady(20.0), "ben.json": steady(20.1, checksum=REBUILT),
+             "chen.json": steady(20.2, earlier=True), "dan.json": steady(20.3, checksum=None)},
+            f"{PUBLISHED}  pendrox-1.0.0-linux-x86_64/pendrox-trace\n")
+
+
+def guide_samples():
+    """[(arguments, the lines the guide shows)] of each sample of the script's output in the
+    guide: an indented block whose first line is "$ ", the script's path and its arguments."""
+    with open(GUIDE, encoding="utf-8") as file:
+        lines = file.read().split("\n")
+    samples = []
+    for index, line in enumerate(lines):
+        match = re.fullmatch(r"    \$ (?:python3 )?tools/pendrox_records\.py (.*)", line)
+        if not match:
+            continue
+        shown = []
+        for following in lines[index + 1:]:
+            if following and not following.startswith("    "):
+                break
+            shown.append(following[4:])
+        while shown and not shown[-1]:
+            shown.pop()
+        samples.append((match.group(1).split(), shown))
+    return samples
+
+
+def sample_output(arguments):
+    """What the script prints for a sample's arguments, standard error first (it names the files
+    left out while it reads them, before the table), as a terminal shows it."""
+    with tempfile.TemporaryDirectory() as folder:
+        if "--sums" in arguments:
+            documents, sums = sums_sample()
+            with open(os.path.join(folder, arguments[arguments.index("--sums") + 1]), "w",
+                      encoding="utf-8") as file:
+                file.write(sums)
+        else:
+            documents = page_sample()
+        os.makedirs(os.path.join(folder, arguments[-1]))
+        write_folder(os.path.join(folder, arguments[-1]), documents)
+        result = run_script(*arguments, cwd=folder)
+    return (result.stderr + result.stdout).rstrip("\n").split("\n")
+
+
+class TheGuidesSamples(unittest.TestCase):
+    """docs/organisers.md shows the script's output on the page's sample and on a sample for
+    --sums: each as the script prints it now. After a change of the output,
+    `python3 tests/pendrox_records_test.py samples` prints them to paste into the guide."""
+
+    def test_each_sample_is_what_the_script_prints(self):
+        samples = guide_samples()
+        self.assertEqual(sorted(" ".join(arguments) for arguments, _ in samples),
+                         ["--sums PROGRAMS.SHA256SUMS records", "records"])
+        for arguments, shown in samples:
+            with self.subTest(" ".join(arguments)):
+                self.assertEqual(shown, sample_output(arguments),
+                                 "the guide's sample differs from the script's output: run "
+                                 "python3 tests/pendrox_records_test.py samples")
+
+
+def print_samples():
+    for arguments, _ in guide_samples():
+        print(f"    $ tools/pendrox_records.py {' '.join(arguments)}")
+        for line in sample_output(arguments):
+            print(f"    {line}".rstrip())
+        print()
+
+
 def page_python():
     """A Python that can import matplotlib: this one, or Debian's (python3-matplotlib)."""
     for python in dict.fromkeys((sys.executable, "/usr/bin/python3")):
@@ -1191,8 +1274,7 @@ class ReportPage(unittest.TestCase):
         cls.names = []
         cls.doms = {}
         for variant in ("markup", "plain"):
-            documents = {**read_records(RECORDS), **hand_made_records(),
-                         MARKUP_NAME: make_record([19.52, 19.60, 19.41], model=I7)}
+            documents = page_sample()
             if variant == "plain":
                 documents = {name.translate(PLAIN): (document if isinstance(document, str) else
                                                      edited(document, processor__model=document[
@@ -1262,6 +1344,9 @@ class ReportPage(unittest.TestCase):
 def main():
     """The table's tests, or with 'page' the page's; a page test that cannot run exits 77, which
     CTest reports as skipped."""
+    if sys.argv[1:] == ["samples"]:
+        print_samples()
+        return
     if sys.argv[1:] == ["page"]:
         missing = [what for what in (
             None if page_python() else "matplotlib (apt-get install python3-matplotlib)",
@@ -1272,7 +1357,7 @@ def main():
         tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
     else:
         cases = (RecordAgainstItsRuns, Counting, OutOfLine, TheListOfKeys, TheRules,
-                 RecordFormats, RecordsTable, PageText)
+                 RecordFormats, RecordsTable, PageText, TheGuidesSamples)
         tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
                                    for case in cases)
     result = unittest.TextTestRunner(verbosity=2).run(tests)
