@@ -261,7 +261,7 @@ struct RecordedRun {
   std::string output;
   int status;
   json record;
-  std::string writtenLine;  // the line that says where the record was written
+  std::string writtenLine;  // the lines that say where the record was written
 };
 RecordedRun recordedRun(const std::string& args, const std::string& instance,
                         const std::string& instanceName) {
@@ -273,6 +273,13 @@ RecordedRun recordedRun(const std::string& args, const std::string& instance,
                   "record written to " + folder.file("record.json") + "\n"};
   const std::string record = readFile(folder.file("record.json"));
   if (!record.empty()) run.record = json::parse(record);
+  // Where the program cannot read its own file (no /proc), a note says why before that line.
+  if (run.record.is_object() && run.record["build"]["program_sha256"].is_null())
+    run.writtenLine =
+        "note: pendrox-trace could not read its own program file, so the record names no checksum "
+        "of it and the organisers cannot match it with the published programs (on Linux, /proc "
+        "must be mounted)\n" +
+        run.writtenLine;
   return run;
 }
 
