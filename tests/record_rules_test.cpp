@@ -185,8 +185,9 @@ std::string recordOfCase(const EdgeCase& c) {
                          countReasons({true, true, ""}, state, steadiness),
                          "992274595",
                          std::string(64, 'a')};
-  const BuildIdentity build{"1.0.0", "0123456789ab", "GNU 12.2.0", "-O2", "Release", true};
-  const MachineIdentity machine{"Linux", "x86_64", "Example processor", 8, 0, ""};
+  const BuildIdentity build{"1.0.0",   "0123456789ab", "GNU 12.2.0",     "-O2",
+                            "Release", true,           "glibc's rand()", "glibc"};
+  const MachineIdentity machine{"Linux", "x86_64", "Example processor", 8, 0, "", "x86_64"};
   return recordJson(record, build, machine, "2026-12-16T09:20:49Z");
 }
 

@@ -1,7 +1,7 @@
 #include "machine_watch.h"
 
 MachineWatch startWatch(const std::string& root, double busySeconds) {
-  MachineWatch watch{root, readMachineState(root), {}};
+  MachineWatch watch{root, machineIdentity(root), readMachineState(root), {}};
   watch.state.busyPercentBeforeRuns = measureBusyPercent(root, busySeconds);
   return watch;
 }

@@ -9,20 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "machine_identity.h"
 #include "machine_state.h"
 #include "run_summary.h"
 #include "workload_trace.h"
 
-// What the machine was set to before the first run, and what it did during each run (one element
-// per run watched, in order).
+// The machine, what it was set to before the first run, and what it did during each run (one
+// element per run watched, in order).
 struct MachineWatch {
   std::string root;
+  MachineIdentity identity;
   MachineState state;
   std::vector<RunMachine> runs;
 };
 
-// Reads the machine's state below root, with the share of the processor that other programs took
-// over busySeconds.
+// Reads the machine and its state below root, with the share of the processor that other programs
+// took over busySeconds.
 MachineWatch startWatch(const std::string& root, double busySeconds);
 
 // One run by measure, between two readings of the machine's counters, which watch keeps: each

@@ -235,10 +235,12 @@ TimedRun runOnce(const TraceOptions& options, int run, int runs, std::ostream& o
 }
 
 // Reads the machine's state, with the share of the processor that other programs took over about
-// a second, and says it with advice for each condition that would slow or unsteady the number.
+// a second, and says it with advice for each condition that would slow or unsteady the number or
+// keep it from counting.
 MachineWatch announceMachineState() {
   MachineWatch watch = startWatch(kMachineRoot, kBusyMeasureSeconds);
-  std::cout << machineStateLines(watch.state) << std::flush;
+  std::cout << machineStateLines(watch.state)
+            << emulationAdvice(watch.identity, buildIdentity().version) << std::flush;
   return watch;
 }
 
@@ -247,7 +249,7 @@ void reportRuns(const Repetition& repetition, int runs, const char* reference,
                 const TraceOptions& options, MachineWatch watch, const RecordFile& record) {
   if (repetition.times.empty()) return;
   const RunParameters parameters = makeRunParameters();
-  const MachineIdentity machine = machineIdentity();
+  const MachineIdentity& machine = watch.identity;
   // A run that gave no result ended the repetition; what the machine did meanwhile goes with it.
   watch.runs.resize(std::min(watch.runs.size(), repetition.times.size()));
   const RunSummary summary = summarizeRuns(repetition.times, parameters.allowedTimeFactor);
@@ -323,14 +325,9 @@ MeasuredRun verifyRunInOwnProcess(const char* startName, int run, int runs) {
 }
 
 // Runs the workload with the default options on the shipped instance in the current folder and
-// compares each run's trace with the reference of this build's C library.
+// compares each run's trace with the reference of the work this build does.
 int verifyBuild(const Options& options, const char* startName) {
   const TraceReference reference = referenceOfThisBuild();
-  if (reference.trace == nullptr) {
-    const Verdict verdict = verdictWithoutReference();
-    std::cout << verdict.text << std::flush;
-    return verdict.status;
-  }
   const RecordFile record(options.record);
   std::cout << "verifying: the workload on " << kShippedInstance << " against the "
             << reference.library << " reference\n"
