@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "machine_identity.h"
 #include "test_util.h"
 
 namespace {
@@ -521,6 +522,8 @@ TEST(Trace, ARecordWithoutTheProgramsChecksumSaysWhy) {
   const TempFolder folder;
   const std::string trace =
       PENDROX_TRACE_BINARY " --generations 2 --record record.json " + golden("dense100.ttp");
+  if (!readEmulator("/", architectureName()).empty())
+    GTEST_SKIP() << "under a user-mode emulator, which hands a program its own file without /proc";
   std::string command = trace;
   if (access("/proc/self/exe", F_OK) == 0) {
     if (runCommand("unshare --mount --propagation private true").status != 0)
