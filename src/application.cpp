@@ -12,6 +12,7 @@
 #include "failure.h"
 #include "initpopgenerator.h"
 #include "populationevaluation.h"
+#include "randomwork.h"
 #include "scoringfn.h"
 #include "selectionfunctions.h"
 
@@ -42,11 +43,7 @@ RunParameters makeRunParameters() {
   parameters.maxGenerations = 100;
   parameters.randomSeed = 200480;
   parameters.ff = 4;
-#ifdef _WIN32
-  parameters.allowedTimeFactor = 13;
-#else
-  parameters.allowedTimeFactor = 12;
-#endif
+  parameters.allowedTimeFactor = allowedTimeFactorFor(randomWorkOfThisBuild());
   parameters.crossoverRate = 0.9;
   parameters.localSearchFactor = 1000;
   parameters.mutationSlotRange = 1;

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "randomwork.h"
 #include "test_util.h"
 
 namespace {
@@ -369,11 +370,7 @@ TEST(Benchmark, RunParametersAreTheFixedWorkload) {
   EXPECT_EQ(parameters.maxGenerations, 100);
   EXPECT_EQ(parameters.randomSeed, 200480);
   EXPECT_EQ(parameters.ff, 4);
-#ifdef _WIN32
-  EXPECT_EQ(parameters.allowedTimeFactor, 13);
-#else
-  EXPECT_EQ(parameters.allowedTimeFactor, 12);
-#endif
+  EXPECT_EQ(parameters.allowedTimeFactor, allowedTimeFactorFor(randomWorkOfThisBuild()));
   EXPECT_EQ(parameters.crossoverRate, 0.9);
   EXPECT_EQ(parameters.localSearchFactor, 1000);
   EXPECT_EQ(parameters.mutationSlotRange, 1);

@@ -23,7 +23,8 @@
 
 namespace {
 
-const BuildIdentity kBuild{"1.0.0", "0123456789ab", "GNU 12.2.0", "-O2 -DNDEBUG", "Release", true};
+const BuildIdentity kBuild{"1.0.0",   "0123456789ab", "GNU 12.2.0",     "-O2 -DNDEBUG",
+                           "Release", true,           "glibc's rand()", "glibc"};
 const std::vector<RunTimes> kRuns = {{22.25, 22.2}, {23.5, 23.4}, {22.75, 22.7}};
 
 MachineIdentity machineWith(int hypervisor, const std::string& emulator) {
@@ -540,5 +541,17 @@ TEST(RunRecord, TheDocumentationListsTheReasonsTheVerdictCanGive) {
         << "docs/organisers.md lists '" << stem << "', which the code never gives";
 }
 #endif
+
+TEST(RunRecord, TheVersionTextNamesTheBuildItsGeneratorAndItsReference) {
+  EXPECT_EQ(versionText(kBuild),
+            "pendrox-trace 1.0.0\n"
+            "commit: 0123456789ab\n"
+            "compiler: GNU 12.2.0\n"
+            "flags: -O2 -DNDEBUG\n"
+            "build type: Release\n"
+            "release build: yes\n"
+            "generator: glibc's rand()\n"
+            "reference: glibc\n");
+}
 
 }  // namespace

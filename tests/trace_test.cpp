@@ -509,7 +509,10 @@ TEST(Trace, VersionNamesTheBuild) {
                                  "compiler: (GNU|Clang) [0-9.]+\n"
                                  "flags: [^\n]*\n"
                                  "build type: [A-Za-z]+\n"
-                                 "release build: (yes|no \\(not built by make release\\))\n")))
+                                 "release build: (yes|no \\(not built by make release\\))\n"
+                                 "generator: (glibc's rand\\(\\)|the project's copy of glibc's "
+                                 "generator)\n"
+                                 "reference: glibc\n")))
       << outcome.output;
 }
 

@@ -1,5 +1,5 @@
 // Tests of the checks behind pendrox-trace --verify: the comparison with a reference trace, the
-// timing report and its busy-machine note, and the reference of this build.
+// timing report and its busy-machine note, and the reference of each work.
 #include "trace_verify.h"
 
 #include <gtest/gtest.h>
@@ -58,27 +58,35 @@ TEST(TraceVerify, NamesTheFirstLineThatDiffers) {
   }
 }
 
-TEST(TraceVerify, ABuildWithoutReferenceGetsStatus2) {
-  const Verdict verdict = verdictWithoutReference();
-  EXPECT_EQ(verdict.status, 2);
-  EXPECT_EQ(verdict.text,
-            "no reference: this build's C library is neither glibc nor the Microsoft C runtime, so "
-            "its work cannot be verified\n");
+// The work decides the reference and the factor, not the platform: the Linux test programs
+// pendrox-trace-msvcrt and pendrox_microsoft_rand_tests do Microsoft's work, and a build with the
+// project's copy of glibc's generator glibc's work wherever it runs.
+TEST(TraceVerify, TheReferenceAndTheFactorFollowTheWork) {
+  struct Case {
+    RandomWork work;
+    const char* library;
+    const char* golden;
+    int factor;
+  };
+  const Case cases[] = {
+      {RandomWork::glibc, "glibc", "benchmarkinput.trace", 12},
+      {RandomWork::microsoft, "Microsoft C runtime", "benchmarkinput.windows.trace", 13},
+  };
+  for (const Case& c : cases) {
+    const TraceReference reference = referenceFor(c.work);
+    EXPECT_STREQ(reference.library, c.library) << "case " << c.golden;
+    const std::string goldenTrace = readFile(std::string(PENDROX_GOLDEN_DIR "/") + c.golden);
+    EXPECT_NE(goldenTrace, "") << "case " << c.golden;
+    EXPECT_EQ(reference.trace, goldenTrace) << "case " << c.golden;
+    EXPECT_EQ(allowedTimeFactorFor(c.work), c.factor) << "case " << c.golden;
+  }
 }
 
-TEST(TraceVerify, TheReferenceOfThisBuildIsTheShippedInstancesTraceForItsCLibrary) {
+TEST(TraceVerify, TheReferenceOfThisBuildIsThatOfItsWork) {
   const TraceReference reference = referenceOfThisBuild();
-  ASSERT_NE(reference.trace, nullptr);
-#ifdef _WIN32
-  EXPECT_STREQ(reference.library, "Microsoft C runtime");
-  const char* const golden = PENDROX_GOLDEN_DIR "/benchmarkinput.windows.trace";
-#else
-  EXPECT_STREQ(reference.library, "glibc");
-  const char* const golden = PENDROX_GOLDEN_DIR "/benchmarkinput.trace";
-#endif
-  const std::string goldenTrace = readFile(golden);
-  EXPECT_NE(goldenTrace, "");
-  EXPECT_EQ(reference.trace, goldenTrace);
+  const TraceReference ofTheWork = referenceFor(randomWorkOfThisBuild());
+  EXPECT_STREQ(reference.library, ofTheWork.library);
+  EXPECT_EQ(reference.trace, ofTheWork.trace);
 }
 
 TEST(TraceVerify, ProcessCpuSecondsGrowWithWork) {

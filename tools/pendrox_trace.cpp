@@ -326,14 +326,9 @@ MeasuredRun verifyRunInOwnProcess(const char* startName, int run, int runs) {
 }
 
 // Runs the workload with the default options on the shipped instance in the current folder and
-// compares each run's trace with the reference of this build's C library.
+// compares each run's trace with the reference of the work this build does.
 int verifyBuild(const Options& options, const char* startName) {
   const TraceReference reference = referenceOfThisBuild();
-  if (reference.trace == nullptr) {
-    const Verdict verdict = verdictWithoutReference();
-    std::cout << verdict.text << std::flush;
-    return verdict.status;
-  }
   const RecordFile record(options.record);
   std::cout << "verifying: the workload on " << kShippedInstance << " against the "
             << reference.library << " reference\n"

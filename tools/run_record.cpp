@@ -3,14 +3,18 @@
 #include <ctime>
 
 #include "build_identity.h"
+#include "randomwork.h"
+#include "trace_verify.h"
 
 #ifdef PENDROX_HAVE_JSON
 #include <nlohmann/json.hpp>
 #endif
 
 BuildIdentity buildIdentity() {
-  return {PENDROX_VERSION, PENDROX_COMMIT,     PENDROX_COMPILER,
-          PENDROX_FLAGS,   PENDROX_BUILD_TYPE, PENDROX_RELEASE_BUILD != 0};
+  return {PENDROX_VERSION,       PENDROX_COMMIT,
+          PENDROX_COMPILER,      PENDROX_FLAGS,
+          PENDROX_BUILD_TYPE,    PENDROX_RELEASE_BUILD != 0,
+          randomGeneratorName(), referenceOfThisBuild().library};
 }
 
 std::string versionText(const BuildIdentity& build) {
@@ -18,7 +22,7 @@ std::string versionText(const BuildIdentity& build) {
          "\ncompiler: " + build.compiler + "\nflags: " + build.flags +
          "\nbuild type: " + build.buildType +
          "\nrelease build: " + (build.releaseBuild ? "yes" : "no (not built by make release)") +
-         '\n';
+         "\ngenerator: " + build.generator + "\nreference: " + build.reference + '\n';
 }
 
 std::string buildLine(const BuildIdentity& build) {

@@ -17,7 +17,9 @@ struct BuildIdentity {
   const char* compiler;
   const char* flags;
   const char* buildType;
-  bool releaseBuild;  // built by make release: the only programs whose numbers count
+  bool releaseBuild;      // built by make release: the only programs whose numbers count
+  const char* generator;  // the rand() of the program's generator file, e.g. "glibc's rand()"
+  const char* reference;  // the library of the reference that --verify holds the work against
 };
 BuildIdentity buildIdentity();
 

@@ -19,22 +19,12 @@ Verdict differenceAt(int lineNumber, const std::string& expected, const std::str
 
 }  // namespace
 
-TraceReference referenceOfThisBuild() {
-#if defined(_WIN32)
-  return {"Microsoft C runtime", kWindowsReferenceTrace};
-#elif defined(__GLIBC__)
+TraceReference referenceFor(RandomWork work) {
+  if (work == RandomWork::microsoft) return {"Microsoft C runtime", kWindowsReferenceTrace};
   return {"glibc", kGlibcReferenceTrace};
-#else
-  return {nullptr, nullptr};
-#endif
 }
 
-Verdict verdictWithoutReference() {
-  return {
-      "no reference: this build's C library is neither glibc nor the Microsoft C runtime, so "
-      "its work cannot be verified\n",
-      2};
-}
+TraceReference referenceOfThisBuild() { return referenceFor(randomWorkOfThisBuild()); }
 
 std::string fingerprintOf(const std::string& trace) {
   std::istringstream lines(trace);

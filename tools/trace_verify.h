@@ -1,5 +1,5 @@
-// The checks of pendrox-trace --verify: the reference trace of the shipped instance for the C
-// library a build uses, the comparison of a run's trace with it, and the processor time.
+// The checks of pendrox-trace --verify: the reference trace of the shipped instance for the work a
+// build does, the comparison of a run's trace with it, and the processor time.
 //
 // A trace here is the deterministic part of pendrox-trace's output: every line but the elapsed
 // line, each ended by '\n'.
@@ -8,13 +8,17 @@
 
 #include <string>
 
-// The trace that the shipped instance gives with one C library's rand(), which decides the work.
+#include "randomwork.h"
+
+// The trace that the shipped instance gives with one C library's rand(), whose draws make the work.
 struct TraceReference {
-  const char* library;  // "glibc" or "Microsoft C runtime"; nullptr when there is no reference
+  const char* library;  // "glibc" or "Microsoft C runtime"
   const char* trace;
 };
 
-// The reference of the C library this program was built with.
+// The reference of a work, and that of the work this program does (its generator file's): a build
+// with the project's copy of glibc's generator is held against glibc's reference wherever it runs.
+TraceReference referenceFor(RandomWork work);
 TraceReference referenceOfThisBuild();
 
 // The lines to print and the exit status of a verification.
@@ -22,9 +26,6 @@ struct Verdict {
   std::string text;
   int status;
 };
-
-// The verdict on a build whose C library has no reference: status 2.
-Verdict verdictWithoutReference();
 
 // The text after "fingerprint " in trace; empty when there is no such line.
 std::string fingerprintOf(const std::string& trace);

@@ -1,7 +1,8 @@
 // The Microsoft C runtime's rand() and srand(), for Linux test programs that do the work of the
-// Windows programs natively. Linked into a program as an object of its own, these definitions
-// take the place of the C library's: every std::rand() and std::srand() of the program, those in
-// the pendrox_core library included, reach them, and none reaches glibc's generator.
+// Windows programs natively: their generator file (src/randomwork.h). Linked into a program as an
+// object of its own, these definitions take the place of the C library's: every std::rand() and
+// std::srand() of the program, those in the pendrox_core library included, reach them, and none
+// reaches glibc's generator.
 //
 // The runtime's published definition: a linear congruential generator on 32 bits,
 //   state = state * 214013 + 2531011   (modulo 2^32)
@@ -12,6 +13,8 @@
 // <cstdlib> is not included: glibc declares rand() and srand() there as not throwing (__THROW),
 // which these definitions would have to repeat.
 #include <cstdint>
+
+#include "randomwork.h"
 
 namespace {
 
@@ -25,3 +28,9 @@ extern "C" int rand(void) {
 }
 
 extern "C" void srand(unsigned int seed) { state = seed; }
+
+RandomWork randomWorkOfThisBuild() { return RandomWork::microsoft; }
+
+const char* randomGeneratorName() {
+  return "the test programs' copy of the Microsoft C runtime's rand()";
+}

@@ -9,7 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include "application.h"
+#include "trace_verify.h"
 
 namespace {
 
@@ -46,6 +52,20 @@ TEST(MicrosoftRand, DrawsTheRuntimesSequence) {
 
 TEST(MicrosoftRand, StartsAsAfterSeedOne) {
   EXPECT_EQ(drawsBeforeAnySrand, (std::vector<int>{41, 18467, 6334}));
+}
+
+// This Linux program does the Windows work: its reference and its factor are the Windows ones,
+// whatever the platform.
+TEST(MicrosoftRand, TheWindowsWorkIsHeldToTheWindowsReferenceAndFactor) {
+  EXPECT_EQ(randomWorkOfThisBuild(), RandomWork::microsoft);
+  const TraceReference reference = referenceOfThisBuild();
+  EXPECT_STREQ(reference.library, "Microsoft C runtime");
+  std::ifstream golden(PENDROX_GOLDEN_DIR "/benchmarkinput.windows.trace", std::ios::binary);
+  const std::string goldenTrace{std::istreambuf_iterator<char>(golden),
+                                std::istreambuf_iterator<char>()};
+  EXPECT_NE(goldenTrace, "");
+  EXPECT_EQ(reference.trace, goldenTrace);
+  EXPECT_EQ(makeRunParameters().allowedTimeFactor, 13);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Windows work done natively: trace_test.sh TRACE_PROGRAM GOLDEN [OPTIONS...] INSTANCE
-# runs TRACE_PROGRAM (pendrox-trace with the Microsoft C runtime's generator) with the options and
-# instance given, in a temporary folder, with no standard input. It must end with status 0, write
-# nothing to standard error, print GOLDEN byte for byte and then its elapsed line.
+# A work done natively: trace_test.sh TRACE_PROGRAM GOLDEN [OPTIONS...] INSTANCE
+# runs TRACE_PROGRAM (pendrox-trace with the Microsoft C runtime's generator, or with the project's
+# copy of glibc's: tests/portable) with the options and instance given, in a temporary folder,
+# with no standard input. It must end with status 0, write nothing to standard error, print
+# GOLDEN byte for byte and then its elapsed line.
 set -uo pipefail
 
 if (($# < 3)); then

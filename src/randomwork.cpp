@@ -1,0 +1,3 @@
+#include "randomwork.h"
+
+int allowedTimeFactorFor(RandomWork work) { return work == RandomWork::microsoft ? 13 : 12; }
