@@ -44,7 +44,7 @@ int executablePathRefusals = 0;  // calls that answer -1 whatever the buffer's s
 int executablePathCalls = 0;
 std::uint32_t loadTicks[4] = {};  // user, system, idle, nice
 int hostStatisticsResult = 0;
-std::uint32_t hostStatisticsCount = kHostCpuLoadInfoCount;
+std::uint32_t hostStatisticsCount = 4;
 
 int fakeSysctlByName(const char* name, void* oldValue, std::size_t* oldLength, void* newValue,
                      std::size_t newLength) {
@@ -77,9 +77,10 @@ int fakeExecutablePath(char* buffer, std::uint32_t* size) {
   return 0;
 }
 
-// KERN_INVALID_ARGUMENT (4) for another flavor or too little room, as the kernel answers.
+// HOST_CPU_LOAD_INFO is flavor 3, of 4 words (mach/host_info.h); KERN_INVALID_ARGUMENT (4) for
+// another flavor or too little room, as the kernel answers.
 int fakeHostStatistics(int flavor, std::int32_t* info, std::uint32_t* count) {
-  if (flavor != kHostCpuLoadInfo || *count < kHostCpuLoadInfoCount) return 4;
+  if (flavor != 3 || *count < 4) return 4;
   if (hostStatisticsResult != 0) return hostStatisticsResult;
   std::memcpy(info, loadTicks, sizeof loadTicks);
   *count = hostStatisticsCount;
@@ -217,7 +218,7 @@ TEST(MacosReaders, CpuLoadTicksGiveBusyAndTotal) {
     EXPECT_EQ(total, c.total) << "case " << c.name;
   }
   hostStatisticsResult = 0;
-  hostStatisticsCount = kHostCpuLoadInfoCount;
+  hostStatisticsCount = 4;
 }
 
 // Two readings a second apart give the busy share before the runs: 300 of 1000 ticks busy.
