@@ -1,7 +1,8 @@
 // The machine's identity: the parsers of /proc/cpuinfo's text (with the keys and layouts the
 // kernel prints on x86 and ARM), the Linux readers against fake roots that hold such a file, and
 // every reader on the machine that runs the tests. On Windows the readers ask the system and take
-// no root, so only the parsers and the real machine's readers are tested there.
+// no root, so only the parsers, the rules and the real machine's readers are tested there; the
+// rules that name Windows' emulation take IsWow64Process2's answers, as Windows documents them.
 #include "machine_identity.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -113,6 +115,82 @@ TEST(MachineIdentity, ADifferentArchitectureInCpuinfoNamesAUserModeEmulator) {
     EXPECT_EQ(userModeEmulator(c.cpuinfo, c.architecture), c.emulator) << "case " << c.name;
 }
 
+// IsWow64Process2's native machine (or its absence), the program's architecture and what
+// readEmulator found, as a record names the emulator and pendrox-trace advises before the runs.
+TEST(MachineIdentity, WindowsNativeMachineNamesTheSystemsEmulation) {
+  const struct {
+    const char* name;
+    std::string architecture;
+    bool answered;
+    unsigned nativeMachine;
+    std::string emulatorRead;
+    std::string nativeArchitecture;
+    std::string emulator;
+    std::string advice;
+  } cases[] = {
+      {"x86-64 program on x86-64", "x86_64", true, 0x8664, "", "x86_64", "", ""},
+      {"x86-64 program on ARM64", "x86_64", true, 0xAA64, "", "aarch64",
+       "x86-64 emulation on ARM64",
+       "  x86-64 emulation on ARM64: take pendrox-1.2.3-windows-aarch64.zip, whose programs run "
+       "on this machine natively\n"},
+      {"ARM64 program on ARM64", "aarch64", true, 0xAA64, "", "aarch64", "", ""},
+      {"the call missing (before Windows 10 1709)", "x86_64", false, 0, "", "", "", ""},
+      {"the call failed, a machine left in place", "x86_64", false, 0xAA64, "", "", "", ""},
+      {"another native machine (x86)", "x86_64", true, 0x014c, "", "", "", ""},
+      {"Wine, which answers 0x8664", "x86_64", true, 0x8664, "Wine 8.0", "x86_64", "Wine 8.0", ""},
+      {"Wine on an ARM64 machine: Wine first, no archive", "x86_64", true, 0xAA64, "Wine 8.0",
+       "aarch64", "Wine 8.0", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string native = windowsMachineArchitecture(c.answered, c.nativeMachine);
+    EXPECT_EQ(native, c.nativeArchitecture) << "case " << c.name;
+    const std::string emulator = emulatorOf(c.emulatorRead, c.architecture, native);
+    EXPECT_EQ(emulator, c.emulator) << "case " << c.name;
+    MachineIdentity machine{"Windows", c.architecture, "unknown", 8, 0, emulator, native};
+    EXPECT_EQ(emulationAdvice(machine, "1.2.3"), c.advice) << "case " << c.name;
+  }
+}
+
+TEST(MachineIdentity, ReleaseArchiveNamesTheSystemAndArchitecture) {
+  const struct {
+    const char* os;
+    const char* architecture;
+    const char* archive;
+  } cases[] = {
+      {"Windows", "aarch64", "pendrox-1.2.3-windows-aarch64.zip"},
+      {"Windows", "x86_64", "pendrox-1.2.3-windows-x86_64.zip"},
+      {"Linux", "x86_64", "pendrox-1.2.3-linux-x86_64.tar.gz"},
+      {"Linux", "aarch64", "pendrox-1.2.3-linux-aarch64.tar.gz"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(releaseArchiveName(c.os, c.architecture, "1.2.3"), c.archive)
+        << "case " << c.os << " " << c.architecture;
+}
+
+#ifdef PENDROX_SOURCE_DIR
+// Every Linux and Windows archive that packaging/release.sh builds ("build PLATFORM KIND") has the
+// name that releaseArchiveName gives it, so the advice names an archive of the release.
+TEST(MachineIdentity, ReleaseArchiveNameIsTheNameReleaseShGives) {
+  std::ifstream script(PENDROX_SOURCE_DIR "/packaging/release.sh");
+  ASSERT_TRUE(script) << "packaging/release.sh";
+  bool windowsSeen = false;
+  for (std::string line; std::getline(script, line);) {
+    std::istringstream words(line);
+    std::string command, platform, kind;
+    if (!(words >> command >> platform >> kind) || command != "build") continue;
+    const size_t dash = platform.find('-');
+    const std::string system = platform.substr(0, dash);
+    if (dash == std::string::npos || (system != "linux" && system != "windows")) continue;
+    windowsSeen = windowsSeen || system == "windows";
+    EXPECT_EQ(releaseArchiveName(system == "linux" ? "Linux" : "Windows", platform.substr(dash + 1),
+                                 "1.2.3"),
+              "pendrox-1.2.3-" + platform + "." + kind)
+        << line;
+  }
+  EXPECT_TRUE(windowsSeen) << "no Windows archive in packaging/release.sh";
+}
+#endif
+
 // The Linux readers read proc/cpuinfo below the root; cpuid's brand, where the processor has it,
 // names the model before the file does.
 TEST(MachineIdentity, LinuxReadersReadCpuinfoBelowTheRoot) {
@@ -162,9 +240,24 @@ TEST(MachineIdentity, ReadersReturnOnThisMachine) {
     EXPECT_EQ(machine.hypervisor, -1);
   }
   if (onWindows()) {
-    EXPECT_TRUE(machine.emulator.empty() || machine.emulator.rfind("Wine ", 0) == 0)
+    EXPECT_TRUE(machine.emulator.empty() || machine.emulator.rfind("Wine ", 0) == 0 ||
+                machine.emulator == systemEmulation(machine.architecture, "aarch64"))
         << machine.emulator;
+  } else {
+    EXPECT_EQ(machine.nativeArchitecture, "");
   }
 }
+
+#ifdef _WIN32
+// Under Wine (the Windows suite's runner) IsWow64Process2 is there and answers 0x8664, the machine
+// that Wine emulates, without ending the program: the record names Wine and no other emulation.
+TEST(MachineIdentity, WineAnswersIsWow64Process2WithX86_64) {
+  const MachineIdentity machine = machineIdentity();
+  if (machine.emulator.rfind("Wine ", 0) != 0) GTEST_SKIP() << "not under Wine";
+  EXPECT_EQ(readNativeArchitecture(), "x86_64");
+  EXPECT_EQ(machine.nativeArchitecture, "x86_64");
+  EXPECT_EQ(emulationAdvice(machine, "1.2.3"), "");
+}
+#endif
 
 }  // namespace

@@ -28,7 +28,7 @@ const BuildIdentity kBuild{"1.0.0",   "0123456789ab", "GNU 12.2.0",     "-O2 -DN
 const std::vector<RunTimes> kRuns = {{22.25, 22.2}, {23.5, 23.4}, {22.75, 22.7}};
 
 MachineIdentity machineWith(int hypervisor, const std::string& emulator) {
-  return {"Linux", "x86_64", "AMD EPYC 7B13", 2, hypervisor, emulator};
+  return {"Linux", "x86_64", "AMD EPYC 7B13", 2, hypervisor, emulator, ""};
 }
 
 // A laptop's state as the readers give it: on mains, the performance governor, boost on, and 3.5%
@@ -179,6 +179,11 @@ TEST(RunRecord, TheMachineFieldsSayWhatIsKnown) {
       {0, "", false, nullptr, {"unsteady"}},
       {-1, "", nullptr, nullptr, {"unsteady"}},
       {0, "Wine 8.0", false, "Wine 8.0", {"run under an emulator (Wine 8.0)", "unsteady"}},
+      {0,
+       "x86-64 emulation on ARM64",
+       false,
+       "x86-64 emulation on ARM64",
+       {"run under an emulator (x86-64 emulation on ARM64)", "unsteady"}},
   };
   for (const Case& c : cases) {
     const json record = parsedRecord(recordOf(kRuns, 3, {true, true, c.emulator}),

@@ -1,11 +1,23 @@
 #include "machine_identity.h"
 
+#include <cctype>
 #include <cstring>
 #include <sstream>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #endif
+
+namespace {
+
+// An architecture by the name Windows gives it.
+std::string windowsArchitectureName(const std::string& architecture) {
+  if (architecture == "x86_64") return "x86-64";
+  if (architecture == "aarch64") return "ARM64";
+  return architecture;
+}
+
+}  // namespace
 
 MachineIdentity machineIdentity(const std::string& root) {
   MachineIdentity machine;
@@ -15,7 +27,9 @@ MachineIdentity machineIdentity(const std::string& root) {
   if (machine.processor.empty()) machine.processor = "unknown";
   machine.logicalProcessors = readLogicalProcessors();
   machine.hypervisor = readHypervisor();
-  machine.emulator = readEmulator(root, machine.architecture);
+  machine.nativeArchitecture = readNativeArchitecture();
+  machine.emulator = emulatorOf(readEmulator(root, machine.architecture), machine.architecture,
+                                machine.nativeArchitecture);
   return machine;
 }
 
@@ -90,4 +104,39 @@ std::string userModeEmulator(const std::string& cpuinfo, const std::string& arch
   if (x86 && architecture != "x86_64") return "user-mode emulator (x86_64 processor)";
   if (arm && architecture != "aarch64") return "user-mode emulator (ARM processor)";
   return "";
+}
+
+std::string windowsMachineArchitecture(bool answered, unsigned nativeMachine) {
+  if (!answered) return "";
+  if (nativeMachine == kWindowsMachineX86_64) return "x86_64";
+  if (nativeMachine == kWindowsMachineArm64) return "aarch64";
+  return "";
+}
+
+std::string systemEmulation(const std::string& architecture,
+                            const std::string& nativeArchitecture) {
+  if (nativeArchitecture.empty() || nativeArchitecture == architecture) return "";
+  return windowsArchitectureName(architecture) + " emulation on " +
+         windowsArchitectureName(nativeArchitecture);
+}
+
+std::string emulatorOf(const std::string& emulatorRead, const std::string& architecture,
+                       const std::string& nativeArchitecture) {
+  return emulatorRead.empty() ? systemEmulation(architecture, nativeArchitecture) : emulatorRead;
+}
+
+std::string releaseArchiveName(const std::string& os, const std::string& architecture,
+                               const std::string& version) {
+  std::string system = os;
+  for (char& c : system) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return "pendrox-" + version + "-" + system + "-" + architecture +
+         (os == "Windows" ? ".zip" : ".tar.gz");
+}
+
+std::string emulationAdvice(const MachineIdentity& machine, const std::string& version) {
+  const std::string emulation = systemEmulation(machine.architecture, machine.nativeArchitecture);
+  if (emulation.empty() || machine.emulator != emulation) return "";
+  return "  " + emulation + ": take " +
+         releaseArchiveName(machine.os, machine.nativeArchitecture, version) +
+         ", whose programs run on this machine natively\n";
 }

@@ -3,7 +3,8 @@
 // program in place of the machine itself.
 //
 // What every platform shares is in machine_identity.cpp: the struct, the architecture (told by the
-// compiler), x86's cpuid (any system on an x86 processor) and the parsers of /proc/cpuinfo's text.
+// compiler), x86's cpuid (any system on an x86 processor), the parsers of /proc/cpuinfo's text, and
+// the rules that name an emulator and the archive to take instead.
 // Each platform's readers are in machine_identity_<platform>.cpp, chosen by CMake. Readers return
 // "unknown" as the struct says (an empty string, 0, -1) and never fail. On Linux they read below a
 // root folder ("/" on a real machine; tests pass a fake one); other platforms ask the system and
@@ -20,8 +21,11 @@ struct MachineIdentity {
   int logicalProcessors;     // 0 when unknown
   int hypervisor;            // 1 or 0 as the processor (x86) or macOS reports it, -1 when unknown
   std::string emulator;      // empty on the machine itself; else "Wine 8.0", "user-mode emulator
-                             // (x86_64 processor)" for a program of another architecture, or
+                             // (x86_64 processor)" for a program of another architecture,
+                             // "x86-64 emulation on ARM64" (Windows on an ARM64 machine), or
                              // "Rosetta 2 (x86_64 program on Apple silicon)"
+  std::string nativeArchitecture;  // the machine's own architecture as the system reports it
+                                   // ("x86_64", "aarch64"); empty where it does not tell
 };
 
 // The machine, from the readers below.
@@ -47,6 +51,29 @@ std::string cpuinfoModel(const std::string& text);
 // Empty when it describes this architecture or nothing.
 std::string userModeEmulator(const std::string& cpuinfo, const std::string& architecture);
 
+// The machines that Windows' IsWow64Process2 names (IMAGE_FILE_MACHINE_AMD64 and _ARM64).
+const unsigned kWindowsMachineX86_64 = 0x8664;
+const unsigned kWindowsMachineArm64 = 0xAA64;
+// The architecture of the native machine that IsWow64Process2 gives: "x86_64", "aarch64", or
+// empty when it did not answer (the call is missing before Windows 10 1709) or names another.
+std::string windowsMachineArchitecture(bool answered, unsigned nativeMachine);
+// The system's emulation of a program of architecture on a machine of nativeArchitecture:
+// "x86-64 emulation on ARM64"; empty when the machine is the program's own or unknown.
+std::string systemEmulation(const std::string& architecture, const std::string& nativeArchitecture);
+// The emulator a record names: the one that emulatorRead found (Wine, qemu-user) before the
+// system's own emulation, which Wine hides (it reports the machine that it emulates).
+std::string emulatorOf(const std::string& emulatorRead, const std::string& architecture,
+                       const std::string& nativeArchitecture);
+// The archive of the release for a system and architecture, named as packaging/release.sh names
+// it (the system in lower case; a zip for Windows, else a tar.gz):
+// pendrox-1.0.0-windows-aarch64.zip, pendrox-1.0.0-linux-x86_64.tar.gz.
+std::string releaseArchiveName(const std::string& os, const std::string& architecture,
+                               const std::string& version);
+// The line of advice that pendrox-trace prints before the runs when the system's own emulation
+// runs it (systemEmulation names the record's emulator): the archive whose programs run on the
+// machine natively. Empty otherwise.
+std::string emulationAdvice(const MachineIdentity& machine, const std::string& version);
+
 // Each platform's readers (machine_identity_<platform>.cpp).
 //
 // The system's name as a record gives it: "Linux", "Windows", "macOS".
@@ -58,7 +85,12 @@ int readLogicalProcessors();
 // 1 when a hypervisor runs the machine, 0 when not, -1 when unknown.
 int readHypervisor();
 // The emulator that runs this program (Wine; qemu-user for a program of another architecture;
-// Rosetta 2); empty when none does.
+// Rosetta 2); empty when none does. The system's own emulation is told by readNativeArchitecture.
 std::string readEmulator(const std::string& root, const std::string& architecture);
+// The machine's own architecture as the system reports it to this program, even when the system
+// emulates another for it ("x86_64", "aarch64"); empty where it does not tell. Windows:
+// IsWow64Process2. Linux: empty (qemu-user is readEmulator's). macOS: empty (Rosetta 2 is
+// readEmulator's).
+std::string readNativeArchitecture();
 
 #endif  // PENDROX_TOOLS_MACHINE_IDENTITY_H

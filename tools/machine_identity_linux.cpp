@@ -36,3 +36,5 @@ int readHypervisor() { return cpuidHypervisor(); }
 std::string readEmulator(const std::string& root, const std::string& architecture) {
   return userModeEmulator(cpuinfoText(root), architecture);
 }
+
+std::string readNativeArchitecture() { return ""; }

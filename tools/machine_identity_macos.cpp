@@ -16,3 +16,5 @@ int readHypervisor() { return macosHypervisor(macosSystemCalls()); }
 std::string readEmulator(const std::string&, const std::string& architecture) {
   return macosEmulator(macosSystemCalls(), architecture);
 }
+
+std::string readNativeArchitecture() { return ""; }

@@ -1,4 +1,8 @@
 // The machine's identity on Windows: cpuid for the processor, the system for the rest.
+//
+// Not GetProcessInformation(ProcessMachineTypeInfo), which tells the native machine as well: Wine
+// 8.0's kernel32 lacks it, and a program that imports it ends when it calls it ("unimplemented
+// function").
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -26,4 +30,19 @@ std::string readEmulator(const std::string&, const std::string&) {
   if (getVersion == nullptr) return "";
   const char* version = getVersion();
   return std::string("Wine ") + (version != nullptr ? version : "");
+}
+
+// IsWow64Process2 came with Windows 10 1709, and is looked up so that the program still starts on
+// an older Windows, where no emulation is known. mingw-w64 declares it only for _WIN32_WINNT
+// 0x0A00 and later (Debian's default; Zig's is 0x0603), so its type is written here.
+std::string readNativeArchitecture() {
+  const HMODULE kernel32 = GetModuleHandleA("kernel32.dll");
+  if (kernel32 == nullptr) return windowsMachineArchitecture(false, 0);
+  using IsWow64Process2Call = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
+  const auto isWow64Process2 = reinterpret_cast<IsWow64Process2Call>(
+      reinterpret_cast<void*>(GetProcAddress(kernel32, "IsWow64Process2")));
+  if (isWow64Process2 == nullptr) return windowsMachineArchitecture(false, 0);
+  USHORT processMachine = 0, nativeMachine = 0;
+  const bool answered = isWow64Process2(GetCurrentProcess(), &processMachine, &nativeMachine) != 0;
+  return windowsMachineArchitecture(answered, nativeMachine);
 }

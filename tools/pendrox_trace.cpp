@@ -221,18 +221,21 @@ TimedRun runOnce(const TraceOptions& options, int run, int runs, std::ostream& o
   return {phases, {phases.total, cpuSeconds}};
 }
 
-// What the machine was set to before the first run, and what it did during each run.
+// The machine, what it was set to before the first run, and what it did during each run.
 struct MachineWatch {
+  MachineIdentity identity;
   MachineState state;
   std::vector<RunMachine> runs;
 };
 
 // Reads the machine's state, with the share of the processor that other programs took over about
-// a second, and says it with advice for each condition that would slow or unsteady the number.
+// a second, and says it with advice for each condition that would slow or unsteady the number or
+// keep it from counting.
 MachineWatch announceMachineState() {
-  MachineWatch watch{readMachineState(kMachineRoot), {}};
+  MachineWatch watch{machineIdentity(), readMachineState(kMachineRoot), {}};
   watch.state.busyPercentBeforeRuns = measureBusyPercent(kMachineRoot, kBusyMeasureSeconds);
-  std::cout << machineStateLines(watch.state) << std::flush;
+  std::cout << machineStateLines(watch.state)
+            << emulationAdvice(watch.identity, buildIdentity().version) << std::flush;
   return watch;
 }
 
@@ -250,7 +253,7 @@ void reportRuns(const Repetition& repetition, int runs, const char* reference,
                 const TraceOptions& options, MachineWatch watch, const RecordFile& record) {
   if (repetition.times.empty()) return;
   const RunParameters parameters = makeRunParameters();
-  const MachineIdentity machine = machineIdentity();
+  const MachineIdentity& machine = watch.identity;
   // A run that gave no result ended the repetition; what the machine did meanwhile goes with it.
   watch.runs.resize(std::min(watch.runs.size(), repetition.times.size()));
   const RunSummary summary = summarizeRuns(repetition.times, parameters.allowedTimeFactor);

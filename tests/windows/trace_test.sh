@@ -5,7 +5,7 @@
 #           INSTANCE as benchmarkinput.ttp, verifies the build against the Microsoft C runtime
 #           reference, each run in a process of its own; the record names the two processes, holds
 #           the machine's state and the runs' steal and throttle events (values or null), and
-#           does not count (run under Wine)
+#           does not count (run under Wine, and under no other emulation)
 # Text-mode standard output ends every line with CR LF; the golden file has plain LF.
 set -uo pipefail
 
@@ -65,6 +65,8 @@ case $case_name in
     processes=$(grep -o '"process_id": [0-9]*' "$work/record.json" | sort -u | wc -l)
     ((processes == 2)) || fail "the record does not name two processes: $(cat "$work/record.json")"
     grep -q '"emulator": "Wine ' "$work/record.json" || fail "the record does not name Wine"
+    # Wine answers IsWow64Process2 with its own machine, x86-64: no other archive is advised.
+    ! grep -q 'emulation on' "$work/report" || fail "an emulation is advised under Wine"
     # The keys of the machine's state and of the counting, each with a value or null.
     for key in program_sha256 machine_state power_source governors scaling_driver \
         energy_preferences boost power_plan power_saving busy_percent_before_runs counts \
