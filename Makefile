@@ -48,9 +48,12 @@ help:
 	@echo "make test-release   unpack each archive and run its programs (= make test-package)"
 	@echo "make test-reproducible  two release builds from two clones must be byte-identical"
 	@echo "make bench          time the workload and its cost curve (bench/run.sh)"
+	@echo "make bench-portable the shipped workload with glibc's rand() and with the copy of glibc's"
+	@echo "                   generator (pendrox-trace-portable), alternating; their wall-time ratio"
 	@echo "make cost           the workload's instructions (valgrind) against bench/cost-baseline.txt"
 	@echo "make cost-update    record the current instruction counts as the new baseline"
-	@echo "make cost-build     the Release programs that make cost runs (with pendrox-trace-msvcrt)"
+	@echo "make cost-build     the Release programs that make cost runs (with pendrox-trace-msvcrt and"
+	@echo "                   pendrox-trace-portable)"
 	@echo "make test-cost-guard  check that make cost catches one extra distance call per generation"
 	@echo "make test-fresh-root  set-up and make test in a fresh Debian 12 root without /proc (needs"
 	@echo "                     root and debootstrap: apt-get install debootstrap)"
@@ -171,6 +174,15 @@ golden: build $(if $(filter wine,$(word 1,$(golden_windows))),windows)
 bench: build
 	BUILD_DIR=$(BUILD_DIR) bash bench/run.sh
 
+# The copy of glibc's generator against glibc's rand() in wall time (bench/portable_wall.sh):
+# RUNS runs of each (3), alternating; CPU=N pins them to processor N.
+.PHONY: bench-portable
+bench-portable:
+	cmake -S . -B $(BUILD_DIR) $(call generator_option,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
+	  $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) --target pendrox-trace pendrox-trace-portable -j $(JOBS)
+	BUILD_DIR=$(BUILD_DIR) RUNS=$(RUNS) CPU=$(CPU) bash bench/portable_wall.sh
+
 # The set-up on a fresh machine (tests/build/fresh_root.sh): a minimal Debian 12 root made with
 # debootstrap in $(FRESH_ROOT_DIR), the tree copied in, the packages to build and run pendrox,
 # make run, the packages of the whole suite, then make test without /proc; each step with its
@@ -187,8 +199,9 @@ clean:
 	  $(SANITIZE_DIR) $(FUZZ_DIR) $(FRESH_ROOT_DIR)
 
 
-# The workload's cost in instructions (bench/cost.sh, needs valgrind), with glibc's rand() and with
-# the Microsoft C runtime's (pendrox-trace-msvcrt): make cost compares it with
+# The workload's cost in instructions (bench/cost.sh, needs valgrind), with glibc's rand(), with
+# the Microsoft C runtime's (pendrox-trace-msvcrt) and with the project's copy of glibc's generator
+# (pendrox-trace-portable): make cost compares it with
 # bench/cost-baseline.txt and fails when it moved; make cost-update rewrites the baseline;
 # make test-cost-guard checks that the comparison catches one extra distanceToFeasibility call
 # per generation and passes a change of comments only.
@@ -196,7 +209,8 @@ clean:
 cost-build:
 	cmake -S . -B $(BUILD_DIR) $(call generator_option,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
 	  $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) --target pendrox pendrox-trace pendrox-trace-msvcrt -j $(JOBS)
+	cmake --build $(BUILD_DIR) --target pendrox pendrox-trace pendrox-trace-msvcrt \
+	  pendrox-trace-portable -j $(JOBS)
 
 cost: cost-build
 	BUILD_DIR=$(BUILD_DIR) COST_REQUIRE_BASELINE=$(COST_REQUIRE_BASELINE) bash bench/cost.sh

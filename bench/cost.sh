@@ -20,10 +20,17 @@
 # generator, tests/microsoft_rand), the generations on dense100.ttp with seed 200480 (with seed 7
 # that sequence ends the run after 18 generations):
 #   msvcrt-reading, msvcrt-construction, msvcrt-generations, msvcrt-total
+# and the Linux work with the project's copy of glibc's generator, which the programs for any
+# other C library (macOS, musl) use: the three phases of pendrox-trace-portable (pendrox-trace
+# linked with src/rand_glibc_copy.cpp), on the same runs as glibc's:
+#   portable-reading, portable-construction, portable-generations, portable-total
 # Each counted run of pendrox-trace must do the reference work: the lines it prints must be
 # those of the golden traces (the construction's first three lines those of
 # tests/golden/benchmarkinput.trace or benchmarkinput.windows.trace, the 25 generations the whole
 # of tests/golden/dense100.7.trace or dense100.200480.windows.trace), else the script fails.
+# After the table of the phases and the costliest functions, the instructions of each generator's
+# own functions in the 25 generations (glibc's rand, random and random_r; the copy's rand,
+# glibcRandom and glibcRandomStep), for information.
 #
 # A count depends on the binary, the input, the C library and the memory and string routines the
 # C library picks for the processor; the runs pin that choice (TUNABLES) and start from an empty
@@ -32,8 +39,8 @@
 # baseline applies only to the compiler, version, build flags and C library it was recorded with;
 # under others the figures are printed and the script ends with status 0.
 #
-# Prerequisites: a Release build of pendrox, pendrox-trace and pendrox-trace-msvcrt (make cost
-# builds them) and valgrind.
+# Prerequisites: a Release build of pendrox, pendrox-trace, pendrox-trace-msvcrt and
+# pendrox-trace-portable (make cost builds them) and valgrind.
 # With --compare BASELINE COUNTS it counts nothing: it compares the counts file COUNTS (as make cost
 # writes it, in $BUILD_DIR/cost/counts.txt) with BASELINE and ends as make cost would.
 # Settings, from the environment: BUILD_DIR (default build), BASELINE (bench/cost-baseline.txt),
@@ -46,6 +53,7 @@ BASELINE=${BASELINE:-bench/cost-baseline.txt}
 COST_TOLERANCE=${COST_TOLERANCE:-0.01}
 TRACE=$BUILD_DIR/pendrox-trace
 TRACE_MSVCRT=$BUILD_DIR/pendrox-trace-msvcrt
+TRACE_PORTABLE=$BUILD_DIR/pendrox-trace-portable
 PENDROX=$BUILD_DIR/pendrox
 OUT=$(realpath -m "$BUILD_DIR/cost")
 SHIPPED=data/benchmarkinput.ttp
@@ -95,22 +103,24 @@ compare_counts() {
     baseline_applies=1 baseline_read=$BASELINE
   fi
   echo
-  echo "| phase                        | rand()    | instance                  |   instructions |       baseline |  change |"
-  echo "|------------------------------|-----------|---------------------------|---------------:|---------------:|--------:|"
+  echo "| phase                        | rand()     | instance                  |   instructions |       baseline |  change |"
+  echo "|------------------------------|------------|---------------------------|---------------:|---------------:|--------:|"
   status=0
   awk -v applies="$baseline_applies" -v tolerance="$COST_TOLERANCE" \
     -v glibc_seed="${DENSE_OPTIONS[1]}" -v msvcrt_seed="${DENSE_MSVCRT_OPTIONS[1]}" '
     function grouped(n) { while (n ~ /[0-9][0-9][0-9][0-9]/) sub(/[0-9][0-9][0-9]($|,)/, ",&", n); return n }
     function row(label, generator, where, value, base, change) {
-      printf "| %-28s | %-9s | %-25s | %14s | %14s | %7s |\n", label, generator, where, grouped(value),
+      printf "| %-28s | %-10s | %-25s | %14s | %14s | %7s |\n", label, generator, where, grouped(value),
         grouped(base), change
     }
     FNR <= 4 || /^#/ { next }
     FILENAME == "-" { if (applies) { baseline[$1] = $2; order[++phases] = $1 }; next }
     {
-      # The Microsoft C runtime'"'"'s phases are those of glibc'"'"'s, with another generator and seed.
+      # The Microsoft C runtime'"'"'s phases are those of glibc'"'"'s, with another generator and seed;
+      # those of the copy of glibc'"'"'s generator are glibc'"'"'s, with the copy.
       generator = "glibc"; seed = glibc_seed; phase = $1
       if (sub(/^msvcrt-/, "", phase)) { generator = "Microsoft"; seed = msvcrt_seed }
+      else if (sub(/^portable-/, "", phase)) generator = "glibc copy"
       if (phase == "reading") { label = "reading and derived matrices"; where = "benchmarkinput.ttp" }
       else if (phase == "construction") { label = "construction"; where = "benchmarkinput.ttp" }
       else if (phase == "generations") { label = "25 generations"; where = "dense100.ttp, seed " seed }
@@ -165,7 +175,7 @@ fi
 
 command -v valgrind >/dev/null || fail "valgrind is missing (Debian: apt-get install valgrind)"
 command -v cg_annotate >/dev/null || fail "cg_annotate is missing (it comes with valgrind)"
-for program in "$PENDROX" "$TRACE" "$TRACE_MSVCRT"; do
+for program in "$PENDROX" "$TRACE" "$TRACE_MSVCRT" "$TRACE_PORTABLE"; do
   [[ -x $program ]] || fail "no $program; build first (make cost builds it)"
 done
 
@@ -198,7 +208,8 @@ under_cachegrind() {
     2>"$OUT/$name.log"
 }
 
-# Runs pendrox-trace with the arguments after $1; count_msvcrt runs pendrox-trace-msvcrt.
+# Runs pendrox-trace with the arguments after $1; count_msvcrt runs pendrox-trace-msvcrt,
+# count_portable pendrox-trace-portable.
 count() {
   local name=$1
   shift
@@ -210,6 +221,12 @@ count_msvcrt() {
   shift
   under_cachegrind "$name" /dev/null "$TRACE_MSVCRT" "$@" ||
     fail "pendrox-trace-msvcrt $* failed under valgrind (see $OUT/$name.log)"
+}
+count_portable() {
+  local name=$1
+  shift
+  under_cachegrind "$name" /dev/null "$TRACE_PORTABLE" "$@" ||
+    fail "pendrox-trace-portable $* failed under valgrind (see $OUT/$name.log)"
 }
 
 # Fails unless the first $3 lines of the trace of run $1 are those of golden trace $2 (all of
@@ -256,7 +273,8 @@ echo "pendrox cost: instructions executed, valgrind $(valgrind --version | sed '
 echo "build: $BUILD_DIR; $(describe_build | paste -sd ';' | sed 's/;/; /g')"
 echo "set: $SHIPPED --read-only; $SHIPPED --generations 0; $DENSE ${DENSE_OPTIONS[*]}" \
   "--generations 0 and 25; pendrox on $PROGRAM_INSTANCE; the three phases with the Microsoft" \
-  "C runtime's rand() (pendrox-trace-msvcrt), the generations with ${DENSE_MSVCRT_OPTIONS[*]}"
+  "C runtime's rand() (pendrox-trace-msvcrt), the generations with ${DENSE_MSVCRT_OPTIONS[*]};" \
+  "the three phases with the copy of glibc's generator (pendrox-trace-portable)"
 
 count read --read-only "$SHIPPED"
 count construct --generations 0 "$SHIPPED"
@@ -272,6 +290,12 @@ count_msvcrt msvcrt_dense0 "${DENSE_MSVCRT_OPTIONS[@]}" --generations 0 "$DENSE"
 count_msvcrt msvcrt_dense25 "${DENSE_MSVCRT_OPTIONS[@]}" --generations 25 "$DENSE"
 expect_golden msvcrt_construct benchmarkinput.windows.trace 3
 expect_golden msvcrt_dense25 dense100.200480.windows.trace
+count_portable portable_read --read-only "$SHIPPED"
+count_portable portable_construct --generations 0 "$SHIPPED"
+count_portable portable_dense0 "${DENSE_OPTIONS[@]}" --generations 0 "$DENSE"
+count_portable portable_dense25 "${DENSE_OPTIONS[@]}" --generations 25 "$DENSE"
+expect_golden portable_construct benchmarkinput.trace 3
+expect_golden portable_dense25 dense100.7.trace
 
 read_total=$(total_of "$OUT/read.out")
 construct_total=$(total_of "$OUT/construct.out")
@@ -282,6 +306,10 @@ msvcrt_read_total=$(total_of "$OUT/msvcrt_read.out")
 msvcrt_construct_total=$(total_of "$OUT/msvcrt_construct.out")
 msvcrt_dense0_total=$(total_of "$OUT/msvcrt_dense0.out")
 msvcrt_dense25_total=$(total_of "$OUT/msvcrt_dense25.out")
+portable_read_total=$(total_of "$OUT/portable_read.out")
+portable_construct_total=$(total_of "$OUT/portable_construct.out")
+portable_dense0_total=$(total_of "$OUT/portable_dense0.out")
+portable_dense25_total=$(total_of "$OUT/portable_dense25.out")
 {
   describe_build
   echo "reading $read_total"
@@ -293,16 +321,29 @@ msvcrt_dense25_total=$(total_of "$OUT/msvcrt_dense25.out")
   echo "msvcrt-construction $((msvcrt_construct_total - msvcrt_read_total))"
   echo "msvcrt-generations $((msvcrt_dense25_total - msvcrt_dense0_total))"
   echo "msvcrt-total $((msvcrt_construct_total + msvcrt_dense25_total - msvcrt_dense0_total))"
+  echo "portable-reading $portable_read_total"
+  echo "portable-construction $((portable_construct_total - portable_read_total))"
+  echo "portable-generations $((portable_dense25_total - portable_dense0_total))"
+  echo "portable-total $((portable_construct_total + portable_dense25_total - portable_dense0_total))"
 } >"$OUT/counts.txt"
 
-# Functions over the three phases: the construction run plus the dense run's generations.
-{
-  functions_of "$OUT/construct.out"
-  functions_of "$OUT/dense25.out"
-  functions_of "$OUT/dense0.out" | awk '{ $1 = -$1; print }'
-} | awk '{ n = $1; $1 = ""; sum[substr($0, 2)] += n }
-        END { for (f in sum) printf "%.0f %s\n", sum[f], f }' |
-  sort -k1,1nr >"$OUT/functions.txt"
+# Functions over the runs named by $1 and minus those named by $2 (words of names; the counts of
+# run NAME are in $OUT/NAME.out).
+functions_over() {
+  {
+    local name
+    for name in $1; do functions_of "$OUT/$name.out"; done
+    for name in $2; do functions_of "$OUT/$name.out" | awk '{ $1 = -$1; print }'; done
+  } | awk '{ n = $1; $1 = ""; sum[substr($0, 2)] += n }
+          END { for (f in sum) printf "%.0f %s\n", sum[f], f }' |
+    sort -k1,1nr
+}
+# Over the three phases: the construction run plus the dense run's generations.
+functions_over "construct dense25" dense0 >"$OUT/functions.txt"
+# Over the 25 generations, with each generator.
+functions_over dense25 dense0 >"$OUT/generations_functions.txt"
+functions_over msvcrt_dense25 msvcrt_dense0 >"$OUT/msvcrt_generations_functions.txt"
+functions_over portable_dense25 portable_dense0 >"$OUT/portable_generations_functions.txt"
 
 # Shortens a demangled name to the function and, for a template, the caller it was made for.
 short_name() {
@@ -336,6 +377,31 @@ echo "|----------------------------------------------------|---------------:|---
 head -10 "$OUT/functions.txt" | while read -r n name; do
   printf '| %-50s | %14s | %4.1f%% |\n' "$(short_name <<<"$name")" "$(grouped "$n")" \
     "$(awk -v n="$n" -v a="$all" 'BEGIN { print n * 100 / a }')"
+done
+echo
+
+# The functions of rand() and the steps it calls, in glibc (rand, random, random_r), in the
+# Microsoft C runtime's copy (rand) and in the copy of glibc's generator (rand, glibcRandom,
+# glibcRandomStep); srand and its steps are not called in the generations.
+GENERATOR_FUNCTIONS='^(rand|random|random_r|glibcRandom|glibcRandomStep)$'
+echo "The generators' own functions in the 25 generations (share of the generations' count):"
+echo
+echo "| rand()     | function           |   instructions | share |"
+echo "|------------|--------------------|---------------:|------:|"
+for build in glibc::generations Microsoft:msvcrt_:msvcrt-generations \
+  "glibc copy:portable_:portable-generations"; do
+  IFS=: read -r generator prefix phase <<<"$build"
+  all=$(awk -v phase="$phase" '$1 == phase { print $2 }' "$OUT/counts.txt")
+  sum=0
+  while read -r n name; do
+    name=$(short_name <<<"$name")
+    [[ $name =~ $GENERATOR_FUNCTIONS ]] || continue
+    sum=$((sum + n))
+    printf '| %-10s | %-18s | %14s | %4.1f%% |\n' "$generator" "$name" "$(grouped "$n")" \
+      "$(awk -v n="$n" -v a="$all" 'BEGIN { print n * 100 / a }')"
+  done <"$OUT/${prefix}generations_functions.txt"
+  printf '| %-10s | %-18s | %14s | %4.1f%% |\n' "$generator" "all of them" "$(grouped "$sum")" \
+    "$(awk -v n="$sum" -v a="$all" 'BEGIN { print n * 100 / a }')"
 done
 echo
 

@@ -101,8 +101,8 @@ PENDROX_SEPARATE_STEP constexpr int glibcSeedStep(unsigned int seed, GlibcRandom
 
 namespace {
 
-// The ring as seedStep leaves it after a seed of 1, computed when the program is compiled: the
-// state before any glibcSrandom(), as glibc's before any srand().
+// The ring as glibcSeedStep() leaves it after a seed of 1, computed when the program is compiled:
+// the state before any glibcSrandom(), as glibc's before any srand().
 struct SeededRing {
   std::uint32_t words[kDegree];
   int front;

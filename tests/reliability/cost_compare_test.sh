@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # make cost's comparison on prepared counts (bench/cost.sh --compare BASELINE COUNTS), without
-# valgrind: every phase, those of the Microsoft C runtime's rand() included, fails when it moves
-# beyond the tolerance (0.01 %) and passes within it.
+# valgrind: every phase, those of the Microsoft C runtime's rand() and of the copy of glibc's
+# generator included, fails when it moves beyond the tolerance (0.01 %) and passes within it.
 # cost_compare_test.sh SOURCE_DIR
 set -uo pipefail
 
@@ -20,7 +20,8 @@ build-type Release
 flags -O2 -DNDEBUG
 libc glibc 2.36'
 phases=(reading construction generations total pendrox msvcrt-reading msvcrt-construction
-  msvcrt-generations msvcrt-total)
+  msvcrt-generations msvcrt-total portable-reading portable-construction portable-generations
+  portable-total)
 
 # Writes the counts file $1 with every phase at 1,000,000,000 instructions but phase $2 at $3.
 write_counts() {
@@ -52,10 +53,11 @@ expect_comparison "$work/same" 0 'every count within 0.01% of the baseline' "the
 for phase in "${phases[@]}"; do
   generator=glibc
   [[ $phase == msvcrt-* ]] && generator=Microsoft
+  [[ $phase == portable-* ]] && generator="glibc copy"
   write_counts "$work/up" "$phase" 1000200000
   expect_comparison "$work/up" 1 "\| $generator +\|.* \+0\.020% ! \|" "$phase up by 0.02 %"
 done
-for phase in generations msvcrt-generations; do
+for phase in generations msvcrt-generations portable-generations; do
   write_counts "$work/down" "$phase" 999800000
   expect_comparison "$work/down" 1 '-0\.020% ! \|' "$phase down by 0.02 %"
 done

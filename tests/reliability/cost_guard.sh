@@ -5,8 +5,9 @@
 #      take RUN_TO_RUN instructions a phase: pendrox-trace reads the clock and prints the seconds,
 #      and those instructions vary a little from run to run;
 #   2. extra work: one more distanceToFeasibility call in every generation; make cost must fail,
-#      and flag the generations with glibc's rand() and those with the Microsoft C runtime's
-#      (pendrox-trace-msvcrt) both.
+#      and flag the generations with glibc's rand(), those with the Microsoft C runtime's
+#      (pendrox-trace-msvcrt) and those with the copy of glibc's generator
+#      (pendrox-trace-portable), all three.
 # Each copy is built in its own folder, without the tests. Settings, from the environment:
 # BUILD_DIR (default build).
 set -euo pipefail
@@ -59,7 +60,7 @@ if cost_of_copy "$scratch/extra"; then
 fi
 grep -q '^cost: FAILED' "$scratch/extra.log" || { cat "$scratch/extra.log"; fail "make cost failed for another reason"; }
 grep '^| 25 generations' "$scratch/extra.log"
-for generator in glibc Microsoft; do
+for generator in glibc Microsoft "glibc copy"; do
   grep -Eq "^\| 25 generations +\| $generator +\|.* ! +\|\$" "$scratch/extra.log" ||
     fail "the extra call did not move the count of the generations with the $generator rand()"
 done
