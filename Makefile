@@ -17,6 +17,12 @@ RELEASE_DIR ?= build-release
 RELEASE_WORK_DIR ?= build-release-work
 WINDOWS_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64.cmake
 AARCH64_TOOLCHAIN := $(CURDIR)/cmake/aarch64-linux-gnu.cmake
+# The cross compiler of the other platforms (CONTRIBUTING.md, The cross compiler): Zig, pinned by
+# package.json and package-lock.json and installed by npm ci into node_modules; its cache, shared
+# by every Zig build folder, is ZIG_CACHE_DIR.
+ZIG_TOOLCHAIN := $(CURDIR)/cmake/zig.cmake
+ZIG_CACHE_DIR ?= build-zig-cache
+PORTABLE_DIR ?= build-portable
 SANITIZE_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
@@ -28,8 +34,8 @@ SANITIZER_ENV := ASAN_OPTIONS=exitcode=66 UBSAN_OPTIONS=exitcode=66:print_stackt
 # The workload never gets down to 45 slots on it: all 100 generations run every operator.
 WORKLOAD_INSTANCE := tests/data/crowded100.ttp
 
-.PHONY: all build run test windows test-windows aarch64 test-aarch64 release package test-release \
-  test-package test-reproducible clean help
+.PHONY: all build run test windows test-windows aarch64 test-aarch64 portable test-portable release \
+  package test-release test-package test-reproducible clean help
 
 all: build
 
@@ -44,6 +50,9 @@ help:
 	@echo "make test-windows   the Windows unit and end-to-end tests, under Wine"
 	@echo "make aarch64        cross-build the 64-bit ARM Linux programs in $(AARCH64_BUILD_DIR)"
 	@echo "make test-aarch64   the Linux test suite of the ARM build, under qemu-aarch64"
+	@echo "make portable       the Linux programs on musl, built by the pinned Zig (npm ci), in"
+	@echo "                   $(PORTABLE_DIR)/x86_64-linux-musl and $(PORTABLE_DIR)/aarch64-linux-musl"
+	@echo "make test-portable  their goldens and --verify, the aarch64 ones under qemu-aarch64"
 	@echo "make release        every release archive and SHA256SUMS in $(RELEASE_DIR) (= make package)"
 	@echo "make test-release   unpack each archive and run its programs (= make test-package)"
 	@echo "make test-reproducible  two release builds from two clones must be byte-identical"
@@ -130,6 +139,32 @@ aarch64:
 test-aarch64: aarch64
 	cd $(AARCH64_BUILD_DIR) && $(CTEST) --output-on-failure -j $(JOBS)
 
+# The pinned cross compiler, installed by npm ci from package-lock.json (npm writes its own
+# node_modules/.package-lock.json at every install).
+node_modules/.package-lock.json: package.json package-lock.json
+	npm ci --ignore-scripts
+
+# The Linux programs on musl, built by the cross compiler (cmake/zig.cmake): static, with the
+# project's copy of glibc's generator, as the macOS programs are built; test-portable checks them
+# against the glibc goldens and --verify (tests/portable/musl_test.sh), the aarch64 ones under
+# qemu-aarch64, and fails when either set fails.
+PORTABLE_TARGETS := x86_64-linux-musl aarch64-linux-musl
+portable: node_modules/.package-lock.json
+	$(foreach target,$(PORTABLE_TARGETS),\
+	  cmake -S . -B $(PORTABLE_DIR)/$(target) $(call generator_option,$(PORTABLE_DIR)/$(target)) \
+	    -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(ZIG_TOOLCHAIN) \
+	    -DPENDROX_ZIG_TARGET=$(target) -DPENDROX_ZIG_CACHE_DIR=$(abspath $(ZIG_CACHE_DIR)) \
+	    -DPENDROX_BUILD_TESTS=OFF $(CMAKE_FLAGS) && \
+	  cmake --build $(PORTABLE_DIR)/$(target) --target pendrox pendrox-trace -j $(JOBS) &&) true
+
+test-portable: portable
+	status=0; \
+	bash tests/portable/musl_test.sh $(PORTABLE_DIR)/x86_64-linux-musl \
+	  "Advanced Micro Devices X86-64" || status=1; \
+	bash tests/portable/musl_test.sh $(PORTABLE_DIR)/aarch64-linux-musl AArch64 qemu-aarch64 || \
+	  status=1; \
+	exit $$status
+
 # Every release archive and SHA256SUMS in $(RELEASE_DIR), built reproducibly (packaging/release.sh;
 # the builds are in $(RELEASE_WORK_DIR)). `make package` is the same target.
 release:
@@ -196,7 +231,7 @@ test-fresh-root:
 
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(AARCH64_BUILD_DIR) $(RELEASE_DIR) $(RELEASE_WORK_DIR) \
-	  $(SANITIZE_DIR) $(FUZZ_DIR) $(FRESH_ROOT_DIR)
+	  $(SANITIZE_DIR) $(FUZZ_DIR) $(FRESH_ROOT_DIR) $(PORTABLE_DIR) $(ZIG_CACHE_DIR)
 
 
 # The workload's cost in instructions (bench/cost.sh, needs valgrind), with glibc's rand(), with

@@ -42,6 +42,9 @@ if (($# == 3)); then
   esac
 fi
 
+# shellcheck source=tests/golden/trace_options.sh
+source "$golden/trace_options.sh"
+
 independent_names="dense100 dense200 easy150 singleroom90"
 independent_seeds="7 200480"
 
@@ -53,21 +56,6 @@ is_independent() {
     done
   done
   return 1
-}
-
-# The options that made a golden trace, from its name; fails for a name of no known form.
-options_of() {
-  local trace=$1 base name seed generations
-  base=${trace%.trace}
-  if [[ $base =~ ^([a-z0-9]+)\.([0-9]+)\.g([0-9]+)$ ]]; then
-    name=${BASH_REMATCH[1]} seed=${BASH_REMATCH[2]} generations=${BASH_REMATCH[3]}
-  elif [[ $base =~ ^([a-z0-9]+)\.([0-9]+)$ ]]; then
-    name=${BASH_REMATCH[1]} seed=${BASH_REMATCH[2]} generations=25
-  else
-    echo "record.sh: cannot tell how $trace was made from its name" >&2
-    return 1
-  fi
-  echo "--seed $seed --generations $generations $golden/$name.ttp"
 }
 
 # record GOLDEN_FILE COMMAND...: the command's output without its elapsed line and CRs.
@@ -101,7 +89,7 @@ for trace in *.trace; do
       if ((${#windows_command[@]} > 0)); then
         # shellcheck disable=SC2046
         record "$golden/$trace" "${windows_command[@]}" \
-          $(options_of "${trace%.windows.trace}.trace")
+          $(golden_trace_options "${trace%.windows.trace}.trace" "$golden")
       else
         left_alone+=("$trace (no Windows program given)")
       fi
@@ -112,7 +100,7 @@ for trace in *.trace; do
       else
         # Word splitting of the options is intended: the golden paths hold no blanks.
         # shellcheck disable=SC2046
-        record "$golden/$trace" "$trace_program" $(options_of "$trace")
+        record "$golden/$trace" "$trace_program" $(golden_trace_options "$trace" "$golden")
       fi
       ;;
   esac

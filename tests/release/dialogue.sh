@@ -178,6 +178,27 @@ check_waits_for_enter() {
   check_report "$1" "$folder" 0 $((SECONDS - started + 1))
 }
 
+# check_static NAME FILE MACHINE: FILE is a static executable for MACHINE (as readelf names it):
+# no dynamic section (so no NEEDED entry) and no program interpreter.
+check_static() {
+  local header dynamic segments
+  header=$(readelf -h "$2")
+  dynamic=$(readelf -d "$2")
+  segments=$(readelf -l "$2")
+  if ! grep -q "Machine: *$3\$" <<< "$header"; then
+    fail "$1: not an executable for $3: $(grep Machine: <<< "$header")"
+  elif ! grep -q 'Type: *EXEC ' <<< "$header"; then
+    fail "$1: $(grep Type: <<< "$header" | tr -s ' '); expected a plain static executable (EXEC)"
+  elif [[ $dynamic != *"There is no dynamic section in this file."* ]]; then
+    fail "$1: has a dynamic section:"
+    grep -E 'NEEDED|Shared' <<< "$dynamic" | sed 's/^/     /'
+  elif grep -q INTERP <<< "$segments"; then
+    fail "$1: asks for a program interpreter: $(grep 'interpreter' <<< "$segments")"
+  else
+    pass "$1: static $3 executable, no dynamic section, no program interpreter"
+  fi
+}
+
 finish() {
   echo "$passed passed, $failed failed"
   ((failed == 0))
