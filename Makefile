@@ -34,14 +34,16 @@ SANITIZER_ENV := ASAN_OPTIONS=exitcode=66 UBSAN_OPTIONS=exitcode=66:print_stackt
 # The workload never gets down to 45 slots on it: all 100 generations run every operator.
 WORKLOAD_INSTANCE := tests/data/crowded100.ttp
 
-.PHONY: all build run test windows test-windows aarch64 test-aarch64 portable test-portable release \
-  package test-release test-package test-reproducible clean help
+.PHONY: all build run record test windows test-windows aarch64 test-aarch64 portable test-portable \
+  release package test-release test-package test-reproducible clean help
 
 all: build
 
 help:
 	@echo "make build          configure and build everything in $(BUILD_DIR) (Release)"
 	@echo "make run            build pendrox alone, then start it in data/ beside the shipped instance"
+	@echo "make record         build pendrox-trace, then make a record of three verified runs in"
+	@echo "                    $(BUILD_DIR)/record.json (pendrox-trace --verify --runs 3 in data/)"
 	@echo "make test           build, then run the whole test suite with CTest"
 	@echo "make test-sanitize  the test suite and one full workload under ASan and UBSan"
 	@echo "make memcheck       one full workload under valgrind; every heap block must be freed"
@@ -82,6 +84,16 @@ run:
 	  $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) --target pendrox -j $(JOBS)
 	cd data && $(abspath $(BUILD_DIR))/pendrox
+
+# A record as a contestant makes one with the published archive (README.md, When the number looks
+# wrong), with this build's pendrox-trace: three verified runs in data/, beside the shipped
+# instance; the record goes to the build folder, out of the source tree.
+record:
+	cmake -S . -B $(BUILD_DIR) $(call generator_option,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
+	  $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) --target pendrox-trace -j $(JOBS)
+	cd data && $(abspath $(BUILD_DIR))/pendrox-trace --verify --runs 3 \
+	  --record $(abspath $(BUILD_DIR))/record.json
 
 test: build
 	cd $(BUILD_DIR) && $(CTEST) --output-on-failure -j $(JOBS)

@@ -56,40 +56,24 @@ std::string smallInstance() {
   return instanceText({4, 4, 3}, attends, {{1}, {0}, {1}}, Rows(20, std::vector<int>{0}));
 }
 
-struct Folder {
-  std::string path;
+// A temporary folder for a run of pendrox, holding the small instance as benchmarkinput.ttp or no
+// instance.
+struct Folder : TempFolder {
   explicit Folder(bool withInstance) {
-    char pattern[] = "/tmp/pendrox-e2e-XXXXXX";
-    path = mkdtemp(pattern);
-    if (withInstance) std::ofstream(path + "/benchmarkinput.ttp") << smallInstance();
+    if (withInstance) write("benchmarkinput.ttp", smallInstance());
   }
-  ~Folder() { std::system(("rm -rf " + path).c_str()); }
 };
 
-struct Outcome {
-  std::string output;
-  int status;
-  std::string errors;
-};
-
-// Runs pendrox in folder with input piped to it and waits for it to end. Standard output goes
-// where outputRedirection sends it, standard error to the file errors.
-Outcome runPendrox(const Folder& folder, const std::string& input, const std::string& args = "",
-                   const std::string& outputRedirection = "> out") {
-  const std::string command = "cd " + folder.path + " && " PENDROX_BINARY " " + args + " " +
-                              outputRedirection + " 2> errors";
-  // The program may end before it has read all of its input (a refused argument reads nothing).
-  std::signal(SIGPIPE, SIG_IGN);
-  FILE* pipe = popen(command.c_str(), "w");
-  fwrite(input.data(), 1, input.size(), pipe);
-  const int status = pclose(pipe);
-  return {readFile(folder.path + "/out"), WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-          readFile(folder.path + "/errors")};
+// Runs pendrox in folder with input on its standard input and waits for it to end; standard
+// output is captured unless outputRedirection sends it elsewhere.
+CommandOutcome runPendrox(const Folder& folder, const std::string& input,
+                          const std::string& args = "", const std::string& outputRedirection = "") {
+  return runCommand(PENDROX_BINARY " " + args + " " + outputRedirection, input, folder.path());
 }
 
 TEST(Benchmark, AnArgumentGivesTheBannerThenTheUsageLine) {
   Folder folder(true);
-  const Outcome outcome = runPendrox(folder, "y\n", "now");
+  const CommandOutcome outcome = runPendrox(folder, "y\n", "now");
   EXPECT_EQ(outcome.output, kBanner + "USAGE: pendrox\n");
   EXPECT_EQ(outcome.status, 1);
 }
@@ -106,7 +90,7 @@ TEST(Benchmark, AnswersOtherThanYAreRefused) {
                         {"a word starting with something else", "ok y\n"}};
   for (const Case& c : cases) {
     Folder folder(false);  // the instance is never looked for
-    const Outcome outcome = runPendrox(folder, c.input);
+    const CommandOutcome outcome = runPendrox(folder, c.input);
     EXPECT_EQ(outcome.output, kBanner + kQuestion + kRefusal) << "case " << c.name;
     EXPECT_EQ(outcome.status, 1) << "case " << c.name;
   }
@@ -121,7 +105,7 @@ TEST(Benchmark, AYesAnswerRunsTheWorkloadAndReportsAMultipleOf12) {
       {"y", "y\n\n"}, {"Y", "Y\n\n"}, {"blank lines first", "\n\n \t\ny\n\n"}, {"yes", "yes\n"}};
   for (const Case& c : cases) {
     Folder folder(true);
-    const Outcome outcome = runPendrox(folder, c.input);
+    const CommandOutcome outcome = runPendrox(folder, c.input);
     const std::string head = kBanner + kQuestion + kWaitLine;
     ASSERT_EQ(outcome.output.substr(0, head.size()), head) << "case " << c.name;
     std::smatch report;
@@ -145,9 +129,9 @@ TEST(Benchmark, ALongRunReportsTheMeasuredSecondsTimes12) {
   // 150 events take about 8 s of processor time here, so at least one whole second on a machine
   // several times as fast.
   Folder folder(false);
-  std::ofstream(folder.path + "/benchmarkinput.ttp") << cliqueInstance(150);
+  std::ofstream(folder.file("benchmarkinput.ttp")) << cliqueInstance(150);
   const auto started = std::chrono::steady_clock::now();
-  const Outcome outcome = runPendrox(folder, "y\n\n");
+  const CommandOutcome outcome = runPendrox(folder, "y\n\n");
   const double measured =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const std::string head = kBanner + kQuestion + kWaitLine;
@@ -173,7 +157,7 @@ TEST(Benchmark, OutputThatCannotBeWrittenEndsWithStatus1) {
                         {"standard output closed", ">&-"}};
   for (const Case& c : cases) {
     Folder folder(true);
-    const Outcome outcome = runPendrox(folder, "y\n\n", "", c.redirection);
+    const CommandOutcome outcome = runPendrox(folder, "y\n\n", "", c.redirection);
     EXPECT_EQ(outcome.status, 1) << "case " << c.name;
     EXPECT_EQ(outcome.errors, kLostOutput) << "case " << c.name;
   }
@@ -181,7 +165,7 @@ TEST(Benchmark, OutputThatCannotBeWrittenEndsWithStatus1) {
 
 TEST(Benchmark, AMissingInstanceIsReportedAfterTheWaitLine) {
   Folder folder(false);
-  const Outcome outcome = runPendrox(folder, "y\n");
+  const CommandOutcome outcome = runPendrox(folder, "y\n");
   EXPECT_EQ(outcome.output, kBanner + kQuestion + kWaitLine + kMissingFile);
   EXPECT_EQ(outcome.status, 1);
 }
@@ -201,7 +185,7 @@ RunningPendrox startPendrox(const Folder& folder) {
   if (pid == 0) {
     dup2(fds[0], 0);
     close(fds[1]);
-    if (chdir(folder.path.c_str()) != 0) _exit(127);
+    if (chdir(folder.path().c_str()) != 0) _exit(127);
     std::freopen("out", "w", stdout);
     std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
     execl(PENDROX_BINARY, PENDROX_BINARY, static_cast<char*>(nullptr));
@@ -225,7 +209,7 @@ int waitForExit(pid_t pid, std::chrono::milliseconds limit) {
 // Waits up to 20 seconds until the report has reached the output file of the run in folder.
 bool reportArrives(const Folder& folder) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (readFile(folder.path + "/out").find("Press enter") == std::string::npos) {
+  while (readFile(folder.file("out")).find("Press enter") == std::string::npos) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -234,7 +218,7 @@ bool reportArrives(const Folder& folder) {
 
 // Expects the output of a complete run of the small instance in folder.
 void expectCompleteRun(const Folder& folder, const char* name) {
-  const std::string output = readFile(folder.path + "/out");
+  const std::string output = readFile(folder.file("out"));
   const std::string head = kBanner + kQuestion + kWaitLine;
   ASSERT_EQ(output.substr(0, head.size()), head) << "case " << name;
   EXPECT_TRUE(std::regex_match(output.substr(head.size()), kReport))
@@ -291,7 +275,7 @@ int runIntoAVanishingReader(const Folder& folder, size_t readBeforeLeaving,
     dup2(output[1], 1);
     close(input[1]);
     if (readBeforeLeaving > 0) close(output[0]);
-    if (chdir(folder.path.c_str()) != 0) _exit(127);
+    if (chdir(folder.path().c_str()) != 0) _exit(127);
     std::freopen("errors", "w", stderr);
     std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
     execl(PENDROX_BINARY, PENDROX_BINARY, static_cast<char*>(nullptr));
@@ -337,7 +321,7 @@ TEST(Benchmark, APipeWhoseReaderHasGoneEndsWithStatus1BeforeTheWorkload) {
     Folder folder(false);
     EXPECT_EQ(runIntoAVanishingReader(folder, c.readBeforeLeaving, c.answer), 1)
         << "case " << c.name;
-    EXPECT_EQ(readFile(folder.path + "/errors"), kLostOutput) << "case " << c.name;
+    EXPECT_EQ(readFile(folder.file("errors")), kLostOutput) << "case " << c.name;
   }
 }
 
@@ -346,10 +330,10 @@ TEST(Benchmark, AReportThatDoesNotFitOnTheDiskEndsWithStatus1) {
   // full from there on: the dialogue arrives, the report does not.
   Folder folder(true);
   const std::string head = kBanner + kQuestion + kWaitLine;
-  std::ofstream(folder.path + "/in") << "y\n\n";
+  std::ofstream(folder.file("in")) << "y\n\n";
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(folder.path.c_str()) != 0) _exit(127);
+    if (chdir(folder.path().c_str()) != 0) _exit(127);
     std::freopen("in", "r", stdin);
     std::freopen("out", "w", stdout);
     std::freopen("errors", "w", stderr);
@@ -360,8 +344,8 @@ TEST(Benchmark, AReportThatDoesNotFitOnTheDiskEndsWithStatus1) {
     _exit(127);
   }
   EXPECT_EQ(waitForExit(pid, std::chrono::seconds(60)), 1);
-  EXPECT_EQ(readFile(folder.path + "/out"), head);
-  EXPECT_EQ(readFile(folder.path + "/errors"), kLostOutput);
+  EXPECT_EQ(readFile(folder.file("out")), head);
+  EXPECT_EQ(readFile(folder.file("errors")), kLostOutput);
 }
 
 TEST(Benchmark, RunParametersAreTheFixedWorkload) {

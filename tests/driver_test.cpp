@@ -76,13 +76,8 @@ Outcome runDriver(const std::string& input, const std::vector<ClockReading>& rea
                   const std::string& instance = kTinyInstance) {
   namespace fs = std::filesystem;
   const fs::path previous = fs::current_path();
-  fs::path folder;
-  do {
-    folder = fs::temp_directory_path() /
-             ("pendrox-driver-" +
-              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  } while (!fs::create_directory(folder));
-  fs::current_path(folder);
+  const TempFolder folder;
+  fs::current_path(folder.path());
   std::ofstream("benchmarkinput.ttp", std::ios::binary) << instance;
 
   std::filebuf output;
@@ -107,7 +102,6 @@ Outcome runDriver(const std::string& input, const std::vector<ClockReading>& rea
   outcome.unreadInput = input.substr(static_cast<size_t>(in.tellg()));
 
   fs::current_path(previous);
-  fs::remove_all(folder);
   return outcome;
 }
 

@@ -43,19 +43,16 @@ const char* const kMemoryLimit = "ulimit -v 524288 && ";
 
 struct Outcome {
   std::string output;
-  int status;  // -1 when pendrox ended by a signal; 124 when it ran out of time
+  int status;  // 128 + N when signal N ended pendrox; 124 when it ran out of time
 };
 
 Outcome runOnInstance(const std::string& instance, bool limitMemory) {
-  char pattern[] = "/tmp/pendrox-instance-XXXXXX";
-  const std::string folder = mkdtemp(pattern);
-  std::ofstream(folder + "/benchmarkinput.ttp") << instance;
-  const std::string command = "cd " + folder + " && " + (limitMemory ? kMemoryLimit : "") +
-                              "echo y | timeout " + kTimeLimit + " " PENDROX_BINARY " > out";
-  const int status = std::system(command.c_str());
-  Outcome outcome{readFile(folder + "/out"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-  std::system(("rm -rf " + folder).c_str());
-  return outcome;
+  const TempFolder folder;
+  folder.write("benchmarkinput.ttp", instance);
+  const CommandOutcome outcome = runCommand(
+      std::string(limitMemory ? kMemoryLimit : "") + "timeout " + kTimeLimit + " " PENDROX_BINARY,
+      "y\n", folder.path());
+  return {outcome.output, outcome.status};
 }
 
 std::string afterWaitLine(const std::string& output) {
@@ -160,15 +157,15 @@ long residentKiB(pid_t pid) {
 }
 
 Measured runMeasured(const std::string& instance) {
-  char pattern[] = "/tmp/pendrox-instance-XXXXXX";
-  const std::string folder = mkdtemp(pattern);
-  std::ofstream(folder + "/benchmarkinput.ttp") << instance;
+  const TempFolder temp;
+  const std::string& folder = temp.path();
+  temp.write("benchmarkinput.ttp", instance);
   int input[2];
   if (pipe(input) != 0) return {"(no pipe)", -1, 0, 0};
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open((folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open((folder + "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (chdir(folder.c_str()) != 0 || out < 0) _exit(127);
     dup2(input[0], 0);
     dup2(out, 1);
@@ -189,10 +186,9 @@ Measured runMeasured(const std::string& instance) {
     usleep(1000);
   }
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  Measured measured{readFile(folder + "/out"), WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                    seconds, usage.ru_maxrss};
+  Measured measured{readFile(folder + "out"), WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds,
+                    usage.ru_maxrss};
   if (!written) measured.output = "(the answer could not be written) " + measured.output;
-  std::system(("rm -rf " + folder).c_str());
   return measured;
 }
 

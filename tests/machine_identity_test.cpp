@@ -7,15 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-namespace {
+#include "test_util.h"
 
-namespace fs = std::filesystem;
+namespace {
 
 const std::string kX86 =
     "processor\t: 0\nvendor_id\t: AuthenticAMD\ncpu family\t: 25\nmodel\t\t: 1\n"
@@ -33,31 +31,14 @@ bool onWindows() {
 #endif
 }
 
-// A root folder of its own in the temporary folder holding proc/cpuinfo (none when the text is
-// empty), removed at the end.
-class CpuinfoRoot {
+// A root folder of its own (a TempFolder) holding proc/cpuinfo, none when the text is empty.
+class CpuinfoRoot : public TempFolder {
  public:
   explicit CpuinfoRoot(const std::string& cpuinfo) {
-    do {
-      path_ = fs::path(testing::TempDir()) /
-              ("pendrox-identity-" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    } while (!fs::create_directory(path_));
-    if (cpuinfo.empty()) return;
-    fs::create_directory(path_ / "proc");
-    std::ofstream(path_ / "proc" / "cpuinfo", std::ios::binary) << cpuinfo;
+    if (!cpuinfo.empty()) write("proc/cpuinfo", cpuinfo);
   }
-  ~CpuinfoRoot() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  CpuinfoRoot(const CpuinfoRoot&) = delete;
-  CpuinfoRoot& operator=(const CpuinfoRoot&) = delete;
 
-  std::string root() const { return path_.string(); }
-
- private:
-  fs::path path_;
+  std::string root() const { return path(); }
 };
 
 TEST(MachineIdentity, CpuinfoKeyIsTheTextBeforeTheColon) {

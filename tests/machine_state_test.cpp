@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,43 +24,20 @@ namespace fs = std::filesystem;
 
 using Words = std::vector<std::string>;
 
-// A folder of its own in the temporary folder, removed at the end.
-class FakeRoot {
+// A fake root: a folder of its own (a TempFolder), removed at the end.
+class FakeRoot : public TempFolder {
  public:
-  FakeRoot() {
-    do {
-      path_ = fs::temp_directory_path() /
-              ("pendrox-machine-" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    } while (!fs::create_directory(path_));
-  }
-  ~FakeRoot() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  FakeRoot(const FakeRoot&) = delete;
-  FakeRoot& operator=(const FakeRoot&) = delete;
+  std::string root() const { return path(); }
 
-  std::string root() const { return path_.string(); }
-
-  void write(const std::string& file, const std::string& contents) const {
-    const fs::path target = path_ / file;
-    fs::create_directories(target.parent_path());
-    std::ofstream(target, std::ios::binary | std::ios::trunc) << contents;
-  }
-
-  void remove(const std::string& file) const { fs::remove_all(path_ / file); }
+  void remove(const std::string& name) const { fs::remove_all(file(name)); }
 
   // Every regular file below the root, relative to it.
   std::vector<std::string> files() const {
     std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(path_))
-      if (entry.is_regular_file()) found.push_back(fs::relative(entry.path(), path_).string());
+    for (const auto& entry : fs::recursive_directory_iterator(path()))
+      if (entry.is_regular_file()) found.push_back(fs::relative(entry.path(), path()).string());
     return found;
   }
-
- private:
-  fs::path path_;
 };
 
 const std::string kCpu = "sys/devices/system/cpu/";
@@ -417,6 +393,18 @@ TEST(MachineState, ThrottleEventsCountEachCoreAndPackageOnce) {
   EXPECT_EQ(after.throttleEvents, 8 + 2 + 10);
   EXPECT_EQ(throttleEventsBetween(before, after), 6);
   EXPECT_EQ(throttleEventsBetween(after, after), 0);
+}
+
+// The siblings are read one after another, so a count that grew meanwhile shows its new value in
+// the later ones: each core and package counts with the largest of its repeats, wherever it is.
+TEST(MachineState, ThrottleEventsTakeTheLargestRepeatOfACount) {
+  SKIP_ON_WINDOWS();
+  const FakeRoot fake;
+  throttle(fake, 0, 0, 0, 9, 12);  // read after the core and the package throttled again
+  throttle(fake, 1, 0, 1, 2, 11);
+  throttle(fake, 2, 0, 0, 8, 11);
+  throttle(fake, 3, 0, 1, 3, 11);  // core 1 throttled again before its last sibling was read
+  EXPECT_EQ(readThrottleEvents(fake.root()), 9 + 3 + 12);
 }
 
 TEST(MachineState, ThrottleEventsOfTwoPackagesAndOfCpusOfUnknownPlace) {

@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -21,8 +19,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Three events in one room, nobody attends any: a full run takes a fraction of a second.
 const char* const kTinyInstance = "3 1 1 1\n5\n1 0 1\n0\n0\n0\n0\n";
 // The same header with the file cut short after the room sizes.
@@ -31,19 +27,9 @@ const char* const kDamagedInstance = "3 1 1 1\n5\n";
 // Runs command in a fresh folder that holds instance as benchmarkinput.ttp (none when null),
 // with input on standard input; returns standard output and standard error together.
 std::string printedBy(const std::string& command, const char* instance, const std::string& input) {
-  const fs::path folder =
-      fs::temp_directory_path() /
-      ("pendrox-readme-" +
-       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  fs::create_directories(folder);
-  if (instance != nullptr) std::ofstream(folder / "benchmarkinput.ttp") << instance;
-  std::ofstream(folder / "in") << input;
-  const std::string shell =
-      "cd '" + folder.string() + "' && " + command + " < in > out 2>&1 && exit 0 || exit 0";
-  EXPECT_EQ(std::system(shell.c_str()), 0) << shell;
-  const std::string printed = readFile((folder / "out").string());
-  fs::remove_all(folder);
-  return printed;
+  const TempFolder folder;
+  if (instance != nullptr) folder.write("benchmarkinput.ttp", instance);
+  return runCommand(command + " 2>&1", input, folder.path()).output;
 }
 
 // Everything the programs print in the situations README.txt describes, one text after another.

@@ -6,6 +6,8 @@ page in headless Chromium.
 usage: pendrox_records_test.py          the table and the checks (standard library only)
        pendrox_records_test.py page     the page: needs matplotlib and a Chromium that starts,
                                         else exits 77 and says why
+       pendrox_records_test.py samples  prints the samples of the script's output that
+                                        docs/organisers.md shows, as they are now
 The page's sample is every record in tests/data/records (made on the project's machine) and the
 made-up records built below, whose processors are named as examples. Set
 PENDROX_RECORDS_KEEP=FOLDER to keep the page test's sample records, page and screenshot.
@@ -32,16 +34,35 @@ sys.path.insert(0, TOOLS)
 import pendrox_records  # noqa: E402  (the script under test, from tools/)
 
 FIELD_LIST = os.path.join(TOOLS, "record_fields.txt")
+RULE_LIST = os.path.join(TOOLS, "record_rules.txt")
 
 
 def field_list():
-    """{dotted path: type} of every key of the record, as the list gives them."""
+    """({dotted path: type}, {dotted path: format}) of every key of the record, as the list gives
+    them: its path, the format since which it is written, its type."""
     with open(FIELD_LIST, encoding="utf-8") as file:
-        lines = [line.split(None, 1) for line in file if line.strip() and line[0] != "#"]
-    return {path: " ".join(kind.split()) for path, kind in lines}
+        lines = [line.split(None, 2) for line in file if line.strip() and line[0] != "#"]
+    return ({path: " ".join(kind.split()) for path, _, kind in lines},
+            {path: int(since) for path, since, _ in lines})
 
 
-FIELDS = field_list()
+FIELDS, SINCE = field_list()
+FIRST_FORMAT_KEYS = {path for path, since in SINCE.items() if since == 1}
+
+
+def rule_list():
+    """{name: value} of the record's rules, a number as a float."""
+    rules = {}
+    with open(RULE_LIST, encoding="utf-8") as file:
+        for line in file:
+            if line.strip() and line[0] != "#":
+                name, value = line.split(None, 1)
+                value = value.strip()
+                rules[name] = float(value) if re.fullmatch(r"[0-9.]+", value) else value
+    return rules
+
+
+RULES = rule_list()
 
 
 def key_paths(value, path=""):
@@ -78,15 +99,26 @@ MACHINE = {"power_source": "mains", "governors": ["performance"],
            "power_plan": None, "power_saving": False, "busy_percent_before_runs": 2.5}
 
 
+def power_saving_reason(machine):
+    """pendrox-trace's count reason for a power-saving plan or policy."""
+    if machine["power_plan"] is not None:
+        return RULES["count_power_plan"].replace("{plan}", machine["power_plan"])
+    policy = ",".join(machine["governors"] or [])
+    if machine["energy_preferences"]:
+        policy += ("/" if policy else "") + ",".join(machine["energy_preferences"])
+    return RULES["count_power_policy"].replace("{policy}", policy)
+
+
 def count_reasons(verified, release, emulator, machine, verdict):
-    """Why a record does not count, in pendrox-trace's words and order."""
+    """Why a record does not count, in pendrox-trace's words (the rules' texts) and order."""
     reasons = [text for text, applies in (
-        ("not verified against the reference", not verified),
-        ("not a release build (make release)", not release),
-        (f"run under an emulator ({emulator})", emulator is not None),
-        ("on battery power", machine["power_source"] == "battery"),
-        ("a power-saving frequency policy (powersave/power)", machine["power_saving"]),
-        ("unsteady", verdict == "unsteady"), ("not judged (one run)", verdict == "not judged"))
+        (RULES["count_not_verified"], not verified),
+        (RULES["count_not_release"], not release),
+        (RULES["count_emulator"].replace("{emulator}", str(emulator)), emulator is not None),
+        (RULES["count_battery"], machine["power_source"] == "battery"),
+        (power_saving_reason(machine), machine["power_saving"]),
+        (RULES["count_unsteady"], verdict == "unsteady"),
+        (RULES["count_not_judged"], verdict == "not judged"))
         if applies]
     return reasons
 
@@ -478,7 +510,15 @@ class Counting(unittest.TestCase):
              "B", ["on battery power"]),
             ("steady, powersave", steady(20.0, machine={"governors": ["powersave"],
                                                         "power_saving": True}), [], "L",
-             ["a power-saving frequency policy or power plan"]),
+             ["a power-saving frequency policy (powersave)"]),
+            ("steady, Power saver plan", steady(20.0, os_name="Windows", machine={
+                "governors": None, "scaling_driver": None, "boost": None,
+                "power_plan": "Power saver", "power_saving": True}), [], "L",
+             ["a power-saving power plan (Power saver)"]),
+            ("a plan's reason for a policy", edited(steady(20.0, machine={
+                "governors": ["powersave"], "power_saving": True}), count_reasons=[
+                    "a power-saving power plan (Power saver)"]), ["count_reasons"], "EL",
+             ["a power-saving frequency policy (powersave)"]),
             ("steady under an emulator", steady(20.0, emulator="Wine 8.0"), [], "M",
              ["run under an emulator (Wine 8.0)"]),
             ("unsteady from steal", make_record(
@@ -526,19 +566,32 @@ class Counting(unittest.TestCase):
                 self.assertEqual(record.counts(), not fields and not reasons)
 
     def test_state_column(self):
+        # A machine that was read and found fine shows "-"; one nothing could be read of (a root
+        # without /proc and /sys) "unknown"; one whose power source and policy could not be read
+        # (a virtual machine, a desktop without them in /sys) says so beside what was read.
+        nothing = {key: None for key in MACHINE}
         cases = [
-            (steady(20.0), "-"),
-            (steady(20.0, earlier=True), "not recorded"),
-            (steady(20.0, machine={"power_source": "battery", "power_saving": True,
-                                   "busy_percent_before_runs": 35.2},
-                    steal=[0.25, 0.0, 0.17], throttle=[1, 0, 2]),
+            ("read and fine", steady(20.0), "-"),
+            ("first format", steady(20.0, earlier=True), "not recorded"),
+            ("everything that slows", steady(20.0, machine={
+                "power_source": "battery", "power_saving": True,
+                "busy_percent_before_runs": 35.2}, steal=[0.25, 0.0, 0.17], throttle=[1, 0, 2]),
              "battery, power saving, throttled 3, steal 0.42 s, busy 35% before"),
-            (steady(20.0, machine={"power_source": None, "power_saving": None,
-                                   "busy_percent_before_runs": None},
-                    steal=[None] * 3, throttle=[None] * 3), "-"),
+            ("nothing read", steady(20.0, machine=nothing, steal=[None] * 3, throttle=[None] * 3),
+             "unknown"),
+            ("only the busy share read", steady(20.0, machine=dict(
+                nothing, busy_percent_before_runs=2.0), steal=[None] * 3, throttle=[None] * 3),
+             "power unknown"),
+            ("a virtual machine", steady(20.0, machine=dict(nothing, busy_percent_before_runs=35.0),
+                                         steal=[0.3, 0.0, 0.0], throttle=[None] * 3),
+             "power unknown, steal 0.30 s, busy 35% before"),
+            ("the source only", steady(20.0, machine={"power_source": None}),
+             "power source unknown"),
+            ("the policy only", steady(20.0, machine={"power_saving": None}),
+             "power policy unknown"),
         ]
-        for document, text in cases:
-            with self.subTest(text):
+        for description, document, text in cases:
+            with self.subTest(description):
                 self.assertEqual(pendrox_records.Row(checked(document)).state, text)
 
     def test_sums(self):
@@ -563,6 +616,10 @@ class Counting(unittest.TestCase):
                                      "unknown.json": "P", "old.json": "FP"})
             self.assertIn(f"  rebuilt.json: not a published program (its checksum is not in "
                           f"{sums})\n", result.stdout)
+            # A record that names no checksum (its program could not read its own file, or of
+            # the first format, which had none) is not said to have one.
+            for name in ("unknown.json", "old.json"):
+                self.assertIn(f"  {name}: {RULES['count_no_checksum']}\n", result.stdout)
             self.assertNotIn("P ", run_script(records).stdout.split("marks:")[0])
             with open(sums, "a", encoding="utf-8") as file:
                 file.write("not a checksum\n")
@@ -628,20 +685,18 @@ class TheListOfKeys(unittest.TestCase):
     """The record's keys come from tools/record_fields.txt, for the script and for this test."""
 
     def test_the_sample_records_follow_the_list(self):
-        # The records of the earlier format hold every key but those added since.
-        later = ("build.program_sha256", "machine_state", "runs[].steal_seconds",
-                 "runs[].throttle_events", "counts", "count_reasons")
-        earlier = {path for path in FIELDS if not path.startswith(later)}
+        # The records of the first format hold every key of that format; the others every key.
         for name, document in {**readme_records(), **hand_made_records()}.items():
             if isinstance(document, dict) and name not in ("null-median.json",):
                 with self.subTest(name):
-                    self.assertEqual(key_paths(document), earlier if "counts" not in document
-                                     else set(FIELDS))
+                    self.assertEqual(key_paths(document), FIRST_FORMAT_KEYS
+                                     if "counts" not in document else set(FIELDS))
                     self.assertEqual(checked(document).type_problems, [])
 
     def test_the_script_reads_the_list(self):
         self.assertIsNone(pendrox_records.FIELD_LIST_PROBLEM)
         self.assertEqual(pendrox_records.FIELD_KINDS, FIELDS)
+        self.assertEqual(pendrox_records.FIELD_SINCE, SINCE)
 
     def test_every_key_the_script_reads_is_named_as_read(self):
         # The script reads a key by its path in one of these calls; each must be in KEYS_READ,
@@ -657,6 +712,7 @@ class TheListOfKeys(unittest.TestCase):
         tools = os.path.join(folder, "tools")
         os.makedirs(tools)
         shutil.copy(SCRIPT, tools)
+        shutil.copy(RULE_LIST, tools)
         with open(FIELD_LIST, encoding="utf-8") as file:
             text = change(file.read())
         if text is not None:
@@ -675,8 +731,13 @@ class TheListOfKeys(unittest.TestCase):
             ("a run's key renamed", lambda text: text.replace(
                 "runs[].wall_seconds ", "runs[].wall_time    "), "has no key "
              "runs[].wall_seconds"),
-            ("an unknown type", lambda text: text + "extra   a date\n",
-             f"(line {len(open(FIELD_LIST).readlines()) + 1}: extra   a date)"),
+            ("an unknown type", lambda text: text + "extra   3  a date\n",
+             f"(line {len(open(FIELD_LIST).readlines()) + 1}: extra   3  a date)"),
+            ("no format", lambda text: text + "extra   integer\n",
+             f"(line {len(open(FIELD_LIST).readlines()) + 1}: extra   integer)"),
+            ("a key older than the key that holds it", lambda text: text + "machine_state.x  1  "
+             "integer\n", f"(line {len(open(FIELD_LIST).readlines()) + 1}: machine_state.x  1  "
+             "integer)"),
             ("no list", lambda text: None, "cannot read the record's keys from"),
         ]
         for description, change, message in cases:
@@ -685,6 +746,187 @@ class TheListOfKeys(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stdout), (1, ""))
                 self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
                 self.assertIn(message, result.stderr)
+
+
+def filled(name, **figures):
+    """A rule's text with its figures put in."""
+    text = RULES[name]
+    for key, value in figures.items():
+        text = text.replace("{" + key + "}", value)
+    return text
+
+
+def script_copy(folder, rules=None, fields=None):
+    """The script in folder/tools beside the lists, each changed by its function (a text in, a
+    text out) where one is given; its path."""
+    tools = os.path.join(folder, "tools")
+    os.makedirs(tools)
+    shutil.copy(SCRIPT, tools)
+    for source, change in ((RULE_LIST, rules), (FIELD_LIST, fields)):
+        with open(source, encoding="utf-8") as file:
+            text = file.read()
+        with open(os.path.join(tools, os.path.basename(source)), "w", encoding="utf-8") as file:
+            file.write(change(text) if change else text)
+    return os.path.join(tools, "pendrox_records.py")
+
+
+class TheRules(unittest.TestCase):
+    """The verdict's and the counting's limits and texts come from tools/record_rules.txt, which
+    pendrox-trace is built with: each limit is held here at its edge, as the file gives it."""
+
+    def test_the_script_reads_the_rules(self):
+        self.assertIsNone(pendrox_records.RULES_PROBLEM)
+        self.assertEqual(pendrox_records.RULES, RULES)
+        self.assertEqual(pendrox_records.STEADY_SPREAD_PERCENT, RULES["steady_spread_percent"])
+        self.assertEqual(pendrox_records.OUT_OF_LINE_PERCENT, RULES["out_of_line_percent"])
+
+    def test_each_limit_at_its_edge(self):
+        # (description, record, fields in question): on the limit a condition does not hold,
+        # past it it does, and a record that leaves out a reason its runs call for is edited.
+        spread, busy = RULES["steady_spread_percent"], RULES["busy_percent"]
+        share, before = RULES["steal_share_percent"], RULES["busy_before_runs_percent"]
+        flat = [19.99] * 3
+
+        def spread_runs(percent):
+            return [20.0, 20.0 * (1 + percent / 100), 20.0]
+
+        wide = filled("reason_spread", percent=f"{spread + 1:.1f}", limit=f"{spread:.0f}")
+        busy_cpu = 20.0 / (1 + busy / 100)
+        busy_reason = filled("reason_busy", runs="runs 1, 2, 3")
+        speed = filled("reason_speed", percent=f"{spread + 1:.1f}")
+        stolen = 20.0 * share / 100
+        steal_reason = filled("reason_steal", seconds=f"{stolen + 0.05:.2f}", run="1")
+        before_reason = filled("reason_busy_before", percent=f"{before + 1:.0f}")
+        cases = [
+            ("spread on the limit", make_record(spread_runs(spread), flat), []),
+            ("spread past it", make_record(spread_runs(spread + 1), flat, reasons=[wide]), []),
+            ("spread past it, unsaid", make_record(spread_runs(spread + 1), flat), ["reasons"]),
+            ("busy on the limit", make_record([20.0] * 3, [busy_cpu] * 3), []),
+            ("busy past it", make_record([20.0] * 3, [busy_cpu - 0.2] * 3,
+                                         reasons=[busy_reason]), []),
+            ("busy past it, unsaid", make_record([20.0] * 3, [busy_cpu - 0.2] * 3), ["reasons"]),
+            ("CPU spread past the limit", make_record([20.0, 20.0, 20.0], spread_runs(spread + 1),
+                                                      reasons=[speed]), []),
+            ("steal past its share", make_record(spread_runs(spread + 1), flat, reasons=[
+                wide, steal_reason], steal=[stolen + 0.05, 0.0, 0.0]), []),
+            ("steal past its share, unsaid", make_record(
+                spread_runs(spread + 1), flat, reasons=[wide], steal=[stolen + 0.05, 0.0, 0.0]),
+             ["reasons"]),
+            ("steal below its share, said", make_record(spread_runs(spread + 1), flat, reasons=[
+                wide, filled("reason_steal", seconds=f"{stolen - 0.05:.2f}", run="1")],
+                steal=[stolen - 0.05, 0.0, 0.0]), ["reasons"]),
+            ("busy before past the limit", make_record(spread_runs(spread + 1), flat, reasons=[
+                wide, before_reason], machine={"busy_percent_before_runs": before + 1}), []),
+            ("busy before on the limit, said", make_record(spread_runs(spread + 1), flat, reasons=[
+                wide, filled("reason_busy_before", percent=f"{before:.0f}")],
+                machine={"busy_percent_before_runs": before}), ["reasons"]),
+        ]
+        for description, document, fields in cases:
+            with self.subTest(description):
+                self.assertEqual(problem_fields(document), fields)
+
+    def test_the_count_reasons_are_the_rules_texts(self):
+        record = checked(make_record([20.3], verified=False, release=False, emulator="Wine 8.0",
+                                     machine={"power_source": "battery", "power_saving": True,
+                                              "governors": ["powersave"]}))
+        self.assertEqual([text for _, text in record.count_reasons], [
+            RULES["count_not_verified"], RULES["count_not_release"],
+            filled("count_emulator", emulator="Wine 8.0"), RULES["count_battery"],
+            filled("count_power_policy", policy="powersave"), RULES["count_not_judged"]])
+        self.assertEqual(record.problems, [])
+
+    def test_a_rule_missing_or_of_the_wrong_kind_stops_the_script(self):
+        cases = [
+            ("a limit missing", lambda text: text.replace("\nsteady_spread_percent ", "\n#"),
+             "has no rule steady_spread_percent, which this script reads"),
+            ("a text for a limit", lambda text: text.replace(
+                "\nbusy_percent                 10", "\nbusy_percent                 ten"),
+             "has a rule of the wrong kind: busy_percent"),
+            ("a line without a value", lambda text: text + "lonely\n", "(line "),
+        ]
+        for description, change, message in cases:
+            with self.subTest(description), tempfile.TemporaryDirectory() as folder:
+                script = script_copy(folder, rules=change)
+                write_folder(folder, {"a.json": steady(20.0)})
+                result = subprocess.run([sys.executable, script, folder], capture_output=True,
+                                        text=True, check=False)
+                self.assertEqual((result.returncode, result.stdout), (1, ""))
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                self.assertIn(message, result.stderr)
+
+
+class RecordFormats(unittest.TestCase):
+    """A record is read by its format: what the pendrox-trace that wrote it did not write yet is
+    not missing, and what it wrote is."""
+
+    def test_the_real_records_read_without_e(self):
+        for name, document in read_records(RECORDS).items():
+            with self.subTest(name):
+                record = checked(document, name)
+                self.assertEqual(record.problems, [])
+                self.assertNotIn("E", record.marks())
+
+    def test_formats_of_the_records(self):
+        self.assertEqual(pendrox_records.format_of(readme_records()["quiet.json"]), 1)
+        self.assertEqual(pendrox_records.format_of(steady(20.0)), max(SINCE.values()))
+        self.assertEqual(pendrox_records.format_of(steady(20.0, earlier=True)), 1)
+
+    def test_a_key_of_a_later_format_is_missing_only_from_later_records(self):
+        # A key added as format 3: the records written before it read as they did; one that holds
+        # it is of format 3 and must hold every other key. Added as format 2, the key would mark
+        # every record made before it, the real ones included.
+        latest = max(SINCE.values())
+        real = read_records(RECORDS)
+        newer = edited(steady(20.0), build=dict(steady(20.0)["build"], added_key="x"))
+        cases = [
+            ("added as the next format", latest + 1, {**real, "newer.json": newer}, set()),
+            ("newer, lacking a key", latest + 1, {**real, "newer-lacking.json": {
+                key: value for key, value in newer.items() if key != "count_reasons"}},
+             {"newer-lacking.json"}),
+            ("added as the latest format", latest, real,
+             {name for name, document in real.items() if "counts" in document}),
+        ]
+        for description, since, documents, marked in cases:
+            with self.subTest(description), tempfile.TemporaryDirectory() as folder:
+                script = script_copy(folder, fields=lambda text: text + (
+                    f"build.added_key  {since}  string\n"))
+                records = os.path.join(folder, "records")
+                os.makedirs(records)
+                write_folder(records, documents)
+                result = subprocess.run([sys.executable, script, records], capture_output=True,
+                                        text=True, check=False)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                edited_rows = {word for line in result.stdout.split("marks:")[0].splitlines()[1:]
+                               if line.split()[0].startswith("E")
+                               for word in line.split() if word.endswith(".json")}
+                self.assertEqual(edited_rows, marked, result.stdout)
+
+    def test_a_later_records_run_without_a_key_of_its_format(self):
+        quiet = steady(20.0)
+        del quiet["runs"][1]["steal_seconds"]
+        del quiet["runs"][2]["throttle_events"]
+        record = checked(quiet)
+        self.assertEqual(record.problems, [("runs[2].steal_seconds", "missing"),
+                                           ("runs[3].throttle_events", "missing")])
+        self.assertIn("E", record.marks())
+
+    def test_the_first_formats_counting_from_what_it_holds(self):
+        # (description, record, marks, count reasons)
+        cases = [
+            ("unverified", steady(20.0, earlier=True, verified=False), "FU",
+             [RULES["count_not_verified"]]),
+            ("not a release build", make_record([20.0, 20.1, 20.2], release=False, reasons=[
+                NOT_RELEASE], earlier=True), "FR", [RULES["count_not_release"]]),
+            ("one run", make_record([20.3], earlier=True), "FS", [RULES["count_not_judged"]]),
+            ("steady and verified", steady(20.0, earlier=True), "F", []),
+        ]
+        for description, document, marks, reasons in cases:
+            with self.subTest(description):
+                record = checked(document)
+                self.assertEqual(record.problems, [])
+                self.assertEqual(record.marks(), marks)
+                self.assertEqual([text for _, text in record.count_reasons], reasons)
+                self.assertEqual(record.counts(), not reasons)
 
 
 class RecordsTable(unittest.TestCase):
@@ -787,6 +1029,7 @@ class RecordsTable(unittest.TestCase):
             fake = os.path.join(bin_folder, "chromium")
             with open(fake, "w", encoding="utf-8") as file:
                 file.write("#!/bin/sh\necho 'cat: /proc/cpuinfo: No such file or directory' >&2\n"
+                           "echo 'Please report it to the bug tracking system at ...' >&2\n"
                            "exit 1\n")
             os.chmod(fake, 0o755)
             result = subprocess.run(
@@ -840,6 +1083,108 @@ class PageText(unittest.TestCase):
             with self.subTest(description):
                 self.assertIn(f"<p>{summary}", self.page(documents, left_out))
 
+    def test_each_rows_style(self):
+        # A row's class gives its look: the records that count, those that do not (grey), and
+        # those edited or out of line (flagged).
+        same = {f"{name}.json": steady(20.0 + index / 10) for index, name in enumerate("abc")}
+        cases = [
+            ("counts", steady(20.0), "counts"),
+            ("unverified", steady(20.0, verified=False), "marked"),
+            ("unsteady", make_record(**BUSY_RUNS), "marked"),
+            ("on battery", steady(20.0, machine={"power_source": "battery"}), "marked"),
+            ("first format, steady", steady(20.0, earlier=True), "counts"),
+            ("edited", edited(steady(20.0), pendrox_number=12), "flagged"),
+            ("out of line", steady(30.0), "flagged"),
+        ]
+        for description, document, kind in cases:
+            with self.subTest(description):
+                page = self.page({**same, "x.json": document})
+                row = re.search(r'<tr class="(\w+)"><td class="marks">[^<]*</td><td>x\.json<',
+                                page)
+                self.assertIsNotNone(row, page)
+                self.assertEqual(row.group(1), kind)
+
+
+GUIDE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "organisers.md")
+
+
+def page_sample():
+    """The sample of the page and of the guide: the records of tests/data/records, those made by
+    hand and one whose file name holds markup."""
+    return {**read_records(RECORDS), **hand_made_records(),
+            MARKUP_NAME: make_record([19.52, 19.60, 19.41], model=I7)}
+
+
+def sums_sample():
+    """Four records for --sums: a published program's, another program's, one of the first
+    format and one whose program could not read its own file; and the sums file, of the
+    published checksum."""
+    return ({"anna.json": steady(20.0), "ben.json": steady(20.1, checksum=REBUILT),
+             "chen.json": steady(20.2, earlier=True), "dan.json": steady(20.3, checksum=None)},
+            f"{PUBLISHED}  pendrox-1.0.0-linux-x86_64/pendrox-trace\n")
+
+
+def guide_samples():
+    """[(arguments, the lines the guide shows)] of each sample of the script's output in the
+    guide: an indented block whose first line is "$ ", the script's path and its arguments."""
+    with open(GUIDE, encoding="utf-8") as file:
+        lines = file.read().split("\n")
+    samples = []
+    for index, line in enumerate(lines):
+        match = re.fullmatch(r"    \$ (?:python3 )?tools/pendrox_records\.py (.*)", line)
+        if not match:
+            continue
+        shown = []
+        for following in lines[index + 1:]:
+            if following and not following.startswith("    "):
+                break
+            shown.append(following[4:])
+        while shown and not shown[-1]:
+            shown.pop()
+        samples.append((match.group(1).split(), shown))
+    return samples
+
+
+def sample_output(arguments):
+    """What the script prints for a sample's arguments, standard error first (it names the files
+    left out while it reads them, before the table), as a terminal shows it."""
+    with tempfile.TemporaryDirectory() as folder:
+        if "--sums" in arguments:
+            documents, sums = sums_sample()
+            with open(os.path.join(folder, arguments[arguments.index("--sums") + 1]), "w",
+                      encoding="utf-8") as file:
+                file.write(sums)
+        else:
+            documents = page_sample()
+        os.makedirs(os.path.join(folder, arguments[-1]))
+        write_folder(os.path.join(folder, arguments[-1]), documents)
+        result = run_script(*arguments, cwd=folder)
+    return (result.stderr + result.stdout).rstrip("\n").split("\n")
+
+
+class TheGuidesSamples(unittest.TestCase):
+    """docs/organisers.md shows the script's output on the page's sample and on a sample for
+    --sums: each as the script prints it now. After a change of the output,
+    `python3 tests/pendrox_records_test.py samples` prints them to paste into the guide."""
+
+    def test_each_sample_is_what_the_script_prints(self):
+        samples = guide_samples()
+        self.assertEqual(sorted(" ".join(arguments) for arguments, _ in samples),
+                         ["--sums PROGRAMS.SHA256SUMS records", "records"])
+        for arguments, shown in samples:
+            with self.subTest(" ".join(arguments)):
+                self.assertEqual(shown, sample_output(arguments),
+                                 "the guide's sample differs from the script's output: run "
+                                 "python3 tests/pendrox_records_test.py samples")
+
+
+def print_samples():
+    for arguments, _ in guide_samples():
+        print(f"    $ tools/pendrox_records.py {' '.join(arguments)}")
+        for line in sample_output(arguments):
+            print(f"    {line}".rstrip())
+        print()
+
 
 def page_python():
     """A Python that can import matplotlib: this one, or Debian's (python3-matplotlib)."""
@@ -875,9 +1220,14 @@ def chromium_start_problem():
             return f"Chromium to start ({CHROMIUM}: {error})"
     if started.returncode == 0:
         return None
-    said = [line for line in started.stderr.splitlines() if line.strip()]
+    # The first line that names a missing file is the cause (Debian's wrapper reads
+    # /proc/cpuinfo before the browser starts); what the browser says after it, where to report a
+    # crash, is not.
+    said = [line.strip() for line in started.stderr.splitlines() if line.strip()]
+    cause = next((line for line in said if "No such file or directory" in line),
+                 said[0] if said else "")
     return (f"Chromium to start ({CHROMIUM} ended with status {started.returncode}"
-            + (f": {said[-1].strip()}" if said else "") + ")")
+            + (f": {cause}" if cause else "") + ")")
 
 
 class Elements(html.parser.HTMLParser):
@@ -924,8 +1274,7 @@ class ReportPage(unittest.TestCase):
         cls.names = []
         cls.doms = {}
         for variant in ("markup", "plain"):
-            documents = {**read_records(RECORDS), **hand_made_records(),
-                         MARKUP_NAME: make_record([19.52, 19.60, 19.41], model=I7)}
+            documents = page_sample()
             if variant == "plain":
                 documents = {name.translate(PLAIN): (document if isinstance(document, str) else
                                                      edited(document, processor__model=document[
@@ -995,6 +1344,9 @@ class ReportPage(unittest.TestCase):
 def main():
     """The table's tests, or with 'page' the page's; a page test that cannot run exits 77, which
     CTest reports as skipped."""
+    if sys.argv[1:] == ["samples"]:
+        print_samples()
+        return
     if sys.argv[1:] == ["page"]:
         missing = [what for what in (
             None if page_python() else "matplotlib (apt-get install python3-matplotlib)",
@@ -1004,8 +1356,8 @@ def main():
             sys.exit(77)
         tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
     else:
-        cases = (RecordAgainstItsRuns, Counting, OutOfLine, TheListOfKeys, RecordsTable,
-                 PageText)
+        cases = (RecordAgainstItsRuns, Counting, OutOfLine, TheListOfKeys, TheRules,
+                 RecordFormats, RecordsTable, PageText, TheGuidesSamples)
         tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
                                    for case in cases)
     result = unittest.TextTestRunner(verbosity=2).run(tests)

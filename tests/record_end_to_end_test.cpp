@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,22 +22,7 @@ namespace {
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-// A new, empty folder under the test's temporary folder, removed with the object.
-class Folder {
- public:
-  Folder()
-      : path_(fs::path(testing::TempDir()) /
-              ("records-" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
-    fs::create_directories(path_);
-  }
-  ~Folder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
+using Folder = TempFolder;
 
 // pendrox-trace with args in folder (its output discarded); the process id it ran as and its exit
 // status. The shell execs the program, so the pid it writes is the program's own.
@@ -47,13 +31,10 @@ struct Started {
   int status;
 };
 Started runTraceIn(const Folder& folder, const std::string& args) {
-  const std::string command = "cd '" + folder.path().string() +
-                              "' && sh -c 'echo $$ > pid; exec " PENDROX_TRACE_BINARY " " + args +
-                              "' > output 2>&1; echo $? > status";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  const Started started{std::stol("0" + readFile(folder.file("pid"))),
-                        std::stoi("0" + readFile(folder.file("status")))};
-  for (const char* name : {"pid", "status", "output"}) fs::remove(folder.file(name));
+  const CommandOutcome outcome = runCommand(
+      "sh -c 'echo $$ > pid; exec " PENDROX_TRACE_BINARY " " + args + "'", "", folder.path());
+  const Started started{std::stol("0" + readFile(folder.file("pid"))), outcome.status};
+  fs::remove(folder.file("pid"));
   return started;
 }
 
@@ -65,19 +46,9 @@ json recordIn(const Folder& folder, const std::string& name) {
 bool pythonFound() { return std::system("command -v python3 > /dev/null 2>&1") == 0; }
 
 // What tools/pendrox_records.py printed over folder, and its exit status.
-struct Report {
-  std::string output;
-  std::string errors;
-  int status;
-};
-Report organisersReport(const Folder& folder) {
-  const Folder out;
-  const std::string command = "python3 " PENDROX_SOURCE_DIR "/tools/pendrox_records.py '" +
-                              folder.path().string() + "' > '" + out.file("output") + "' 2> '" +
-                              out.file("errors") + "'; echo $? > '" + out.file("status") + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  return {readFile(out.file("output")), readFile(out.file("errors")),
-          std::stoi("0" + readFile(out.file("status")))};
+CommandOutcome organisersReport(const Folder& folder) {
+  return runCommand("python3 " PENDROX_SOURCE_DIR "/tools/pendrox_records.py '" + folder.path() +
+                    "'");
 }
 
 // The words of the table's row for the file name (the marks come first, before the name).
@@ -147,7 +118,7 @@ TEST(RecordEndToEnd, TheOrganisersScriptReadsEveryFigureOfRealRecords) {
   EXPECT_EQ(runTraceIn(folder, "--verify --runs 2 --record verify.json").status, 1);
   const json records[] = {recordIn(folder, "instance.json"), recordIn(folder, "verify.json")};
   ASSERT_FALSE(records[0].is_null() || records[1].is_null()) << "a record was not written";
-  const Report report = organisersReport(folder);
+  const CommandOutcome report = organisersReport(folder);
   EXPECT_EQ(report.status, 0) << report.output << report.errors;
   EXPECT_EQ(report.errors, "") << "the script found problems in real records";
   expectRowOf(report.output, "instance.json", records[0]);
@@ -184,13 +155,13 @@ TEST(RecordEndToEnd, ARecordMadeBesideTwoBusyLoopsNamesTheBusyShareBeforeTheRuns
   fs::copy_file(kSmallInstance, folder.file("dense100.ttp"));
   const std::string loops =
       "sh -c 'while :; do :; done' & a=$!; sh -c 'while :; do :; done' & b=$!; ";
-  const std::string command =
-      "cd '" + folder.path().string() + "' || exit 1; " + loops + PENDROX_TRACE_BINARY +
-      " --generations 5 --runs 2 --record busy.json dense100.ttp > output 2>&1; echo $? > status; "
-      "kill $a $b";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(readFile(folder.file("status")), "0\n");
-  const std::string output = readFile(folder.file("output"));
+  const CommandOutcome outcome = runCommand(
+      loops + PENDROX_TRACE_BINARY +
+          " --generations 5 --runs 2 --record busy.json dense100.ttp 2>&1; status=$?; kill $a $b; "
+          "exit $status",
+      "", folder.path());
+  EXPECT_EQ(outcome.status, 0);
+  const std::string& output = outcome.output;
   EXPECT_EQ(output.rfind("machine: ", 0), 0u) << output;
   const json record = recordIn(folder, "busy.json");
   ASSERT_TRUE(record.is_object()) << output;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -232,6 +231,33 @@ TEST(RunRecord, WhatTheMachineCannotTellIsNull) {
     EXPECT_EQ(run["throttle_events"], nullptr);
   }
 }
+
+// Windows reads a power plan and no governor: whether it saves power is known from the plan, and
+// the count reason names it.
+TEST(RunRecord, APowerPlanTellsWhetherTheMachineSavesPower) {
+  struct Case {
+    const char* plan;
+    bool saving;
+    std::vector<std::string> countReasons;
+  };
+  const Case cases[] = {
+      {"Power saver", true, {"a power-saving power plan (Power saver)"}},
+      {"Balanced", false, {}},
+  };
+  for (const Case& c : cases) {
+    MachineState state = unknownState();
+    state.powerSource = "mains";
+    state.powerPlan = c.plan;
+    state.powerPlanSaving = c.saving;
+    state.busyPercentBeforeRuns = 1.0;
+    const std::vector<RunTimes> steady = {{22.0, 21.9}, {22.1, 22.0}, {22.05, 21.95}};
+    const json record =
+        parsedRecord(recordOf(steady, 3, {true, true, ""}, state), machineWith(-1, ""));
+    EXPECT_EQ(record["machine_state"]["power_plan"], c.plan);
+    EXPECT_EQ(record["machine_state"]["power_saving"], c.saving) << "case " << c.plan;
+    EXPECT_EQ(record["count_reasons"], json(c.countReasons)) << "case " << c.plan;
+  }
+}
 #endif
 
 #if defined(PENDROX_TRACE_BINARY) && defined(PENDROX_HAVE_JSON)
@@ -241,22 +267,25 @@ struct RecordedRun {
   std::string output;
   int status;
   json record;
+  std::string writtenLine;  // the lines that say where the record was written
 };
 RecordedRun recordedRun(const std::string& args, const std::string& instance,
                         const std::string& instanceName) {
-  const std::filesystem::path folder =
-      std::filesystem::path(testing::TempDir()) /
-      ("record-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::filesystem::create_directories(folder);
-  std::filesystem::copy_file(instance, folder / instanceName);
-  const std::string command = "cd '" + folder.string() + "' && " PENDROX_TRACE_BINARY " " + args +
-                              " --record record.json > output 2>&1; echo $? > status";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  RecordedRun run{readFile((folder / "output").string()),
-                  std::stoi("0" + readFile((folder / "status").string())), json()};
-  const std::string record = readFile((folder / "record.json").string());
+  const TempFolder folder;
+  std::filesystem::copy_file(instance, folder.file(instanceName));
+  const CommandOutcome outcome =
+      runCommand(PENDROX_TRACE_BINARY " " + args + " --record record.json 2>&1", "", folder.path());
+  RecordedRun run{outcome.output, outcome.status, json(),
+                  "record written to " + folder.file("record.json") + "\n"};
+  const std::string record = readFile(folder.file("record.json"));
   if (!record.empty()) run.record = json::parse(record);
-  std::filesystem::remove_all(folder);
+  // Where the program cannot read its own file (no /proc), a note says why before that line.
+  if (run.record.is_object() && run.record["build"]["program_sha256"].is_null())
+    run.writtenLine =
+        "note: pendrox-trace could not read its own program file, so the record names no checksum "
+        "of it and the organisers cannot match it with the published programs (on Linux, /proc "
+        "must be mounted)\n" +
+        run.writtenLine;
   return run;
 }
 
@@ -297,7 +326,7 @@ TEST(RunRecord, VerifiedRunsEachRunInAProcessOfItsOwn) {
   const size_t runsStart = run.output.find("run 1 of 2");
   ASSERT_NE(runsStart, std::string::npos) << run.output;
   EXPECT_EQ(run.output.substr(runsStart),
-            linesOfRecord(record) +
+            linesOfRecord(record) + run.writtenLine +
                 "verified: this build does the reference work (fingerprint 992274595)\n");
 }
 
@@ -314,7 +343,7 @@ TEST(RunRecord, TraceModeRunsShareOneProcessAndAreNotVerified) {
   EXPECT_EQ(record["fingerprint"], 1521405567);
   const size_t runsStart = run.output.find("run 1 of 2");
   ASSERT_NE(runsStart, std::string::npos) << run.output;
-  EXPECT_EQ(run.output.substr(runsStart), linesOfRecord(record));
+  EXPECT_EQ(run.output.substr(runsStart), linesOfRecord(record) + run.writtenLine);
 }
 #endif
 
@@ -372,15 +401,17 @@ std::vector<std::string> rowCells(const std::string& row) {
 }
 
 // tools/record_fields.txt: every key of a record by its dotted path (runs[] and numbers[] for the
-// elements of those arrays), with its type.
+// elements of those arrays), with its type (after the format since which it is written).
 std::map<std::string, std::string> recordFields() {
   std::istringstream list(readFile(PENDROX_SOURCE_DIR "/tools/record_fields.txt"));
   std::map<std::string, std::string> fields;
   for (std::string line; std::getline(list, line);) {
     if (line.empty() || line[0] == '#') continue;
-    const size_t end = line.find(' ');
-    const size_t type = line.find_first_not_of(' ', end);
-    fields[line.substr(0, end)] = type == std::string::npos ? "" : line.substr(type);
+    std::istringstream words(line);
+    std::string path, since, type;
+    words >> path >> since;
+    for (std::string word; words >> word;) type += (type.empty() ? "" : " ") + word;
+    fields[path] = type;
   }
   return fields;
 }

@@ -1,10 +1,14 @@
 #include "test_util.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <system_error>
 
 #include "initpopgenerator.h"
 
@@ -147,6 +151,48 @@ std::string readFile(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+TempFolder::TempFolder() {
+  namespace fs = std::filesystem;
+  static std::atomic<unsigned> made{0};
+  std::random_device device;
+  for (;;) {
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("pendrox-test-" + std::to_string(device()) + "-" + std::to_string(made++));
+    std::error_code error;
+    if (fs::create_directory(folder, error)) {
+      path_ = folder.string() + '/';
+      return;
+    }
+  }
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempFolder::write(const std::string& name, const std::string& contents) const {
+  const std::filesystem::path target = file(name);
+  std::filesystem::create_directories(target.parent_path());
+  std::ofstream(target, std::ios::binary | std::ios::trunc) << contents;
+  return target.string();
+}
+
+CommandOutcome runCommand(const std::string& command, const std::string& input,
+                          const std::string& folder) {
+  const TempFolder work;
+  work.write("in", input);
+  // The status is written by the shell, so that it reads the same wherever std::system runs.
+  const std::string shell = (folder.empty() ? "" : "cd '" + folder + "' && ") + "{ " + command +
+                            "\n} < '" + work.file("in") + "' > '" + work.file("out") + "' 2> '" +
+                            work.file("errors") + "'; echo $? > '" + work.file("status") + "'";
+  const int ignored = std::system(shell.c_str());
+  (void)ignored;
+  return {readFile(work.file("out")), readFile(work.file("errors")),
+          std::atoi(("0" + readFile(work.file("status"))).c_str())};
 }
 
 Timetable timetableFromRows(const Rows& rows) {

@@ -59,6 +59,39 @@ Instance roomsInstance(int numRooms, const std::vector<std::vector<int>>& roomsO
 // The whole contents of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
+// A new, empty folder in the temporary directory (TMPDIR, else /tmp), named pendrox-test-...,
+// removed with everything in it when the object goes, so that no test leaves anything behind.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  // The folder's path, ending with '/'.
+  const std::string& path() const { return path_; }
+  // The path of name below the folder.
+  std::string file(const std::string& name) const { return path_ + name; }
+  // Writes contents to name below the folder, making the folders it needs; returns its path.
+  std::string write(const std::string& name, const std::string& contents) const;
+
+ private:
+  std::string path_;
+};
+
+// What a command run by the shell printed and how it ended.
+struct CommandOutcome {
+  std::string output;  // standard output
+  std::string errors;  // standard error
+  int status;          // the shell's exit status (128 + N for a program ended by signal N)
+};
+// Runs command with the POSIX shell in folder (the current folder when empty), input on its
+// standard input, and waits for it. Standard output and error are each kept in a file of a
+// temporary folder of its own and read back; a command that sends them elsewhere itself
+// (> /dev/full, >&-) leaves them empty.
+CommandOutcome runCommand(const std::string& command, const std::string& input = "",
+                          const std::string& folder = "");
+
 // Timetables from and to plain rows (one row per room).
 Timetable timetableFromRows(const Rows& rows);
 Rows rowsOf(ConstTimetable timetable, int numRooms);

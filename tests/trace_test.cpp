@@ -15,45 +15,12 @@
 #include <utility>
 #include <vector>
 
+#include "machine_identity.h"
 #include "test_util.h"
 
 namespace {
 
-struct Outcome {
-  std::string output;
-  std::string errors;
-  int status;
-};
-
-// A new file in the temporary folder, with a name no other run of the suite uses.
-std::string uniqueTempFile() {
-  std::string path = testing::TempDir() + "trace-errors-XXXXXX";
-  const int descriptor = mkstemp(&path[0]);
-  if (descriptor < 0) ADD_FAILURE() << "cannot make a temporary file " << path;
-  close(descriptor);
-  return path;
-}
-
-// A new folder in the temporary folder, ending with '/', with a name no other run uses.
-std::string uniqueTempFolder() {
-  std::string folder = testing::TempDir() + "trace-XXXXXX";
-  if (mkdtemp(&folder[0]) == nullptr) ADD_FAILURE() << "cannot make a folder " << folder;
-  return folder + '/';
-}
-
-// Runs shellCommand (pendrox-trace and its arguments) with standard error to a file of its own.
-Outcome runCommand(const std::string& shellCommand) {
-  const std::string errors = uniqueTempFile();
-  const std::string command = shellCommand + " 2> " + errors;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = pclose(pipe);
-  const Outcome outcome{output, readFile(errors), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-  std::remove(errors.c_str());
-  return outcome;
-}
+using Outcome = CommandOutcome;
 
 Outcome runTrace(const std::string& args) { return runCommand(PENDROX_TRACE_BINARY " " + args); }
 
@@ -62,14 +29,9 @@ Outcome runTrace(const std::string& args) { return runCommand(PENDROX_TRACE_BINA
 // same shell.
 Outcome runVerify(const std::string* instanceText, const std::string& moreOptions = "",
                   const std::string& shellFirst = "") {
-  const std::string folder = uniqueTempFolder();
-  const std::string instance = folder + "benchmarkinput.ttp";
-  if (instanceText != nullptr) std::ofstream(instance, std::ios::binary) << *instanceText;
-  const Outcome outcome = runCommand("cd '" + folder + "' && " + shellFirst +
-                                     PENDROX_TRACE_BINARY " --verify" + moreOptions);
-  std::remove(instance.c_str());
-  rmdir(folder.c_str());
-  return outcome;
+  const TempFolder folder;
+  if (instanceText != nullptr) folder.write("benchmarkinput.ttp", *instanceText);
+  return runCommand(shellFirst + PENDROX_TRACE_BINARY " --verify" + moreOptions, "", folder.path());
 }
 
 // The output without its elapsed line, which is the only one that is not deterministic.
@@ -374,8 +336,9 @@ TEST(Trace, AnEventOpenToMoreThan999999PlacesIsPlaced) {
 }
 
 TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
-  const std::string folder = uniqueTempFolder();
-  std::ofstream(folder + "short.ttp") << "3 2 1 1\n5 5\n1 0\n";
+  const TempFolder temp;
+  const std::string& folder = temp.path();
+  temp.write("short.ttp", "3 2 1 1\n5 5\n1 0\n");
   struct Case {
     std::string file;
     std::string message;
@@ -392,8 +355,6 @@ TEST(Trace, BadInstancesGiveTheReadersMessagesAndStatus1) {
     EXPECT_EQ(outcome.status, 1) << "case " << c.file;
     EXPECT_EQ(outcome.output, c.message) << "case " << c.file;
   }
-  std::remove((folder + "short.ttp").c_str());
-  rmdir(folder.c_str());
 }
 
 const char* const kVerifyingGlibc =
@@ -437,7 +398,8 @@ TEST(Trace, VerifyNamesTheFirstDifferingLineOfAnotherInstance) {
 // A missing instance is the reader's message, said before any run's process starts; the record
 // that was asked for is not left behind empty.
 TEST(Trace, VerifyWithoutTheShippedInstanceSaysSoWithStatus1) {
-  const std::string folder = uniqueTempFolder();
+  const TempFolder temp;
+  const std::string& folder = temp.path();
   const Outcome outcome = runVerify(nullptr, " --record " + folder + "record.json");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.errors, "");
@@ -447,7 +409,6 @@ TEST(Trace, VerifyWithoutTheShippedInstanceSaysSoWithStatus1) {
       << outcome.output;
   EXPECT_EQ(readFile(folder + "record.json"), "");
   EXPECT_NE(access((folder + "record.json").c_str(), F_OK), 0) << "an empty record was left";
-  rmdir(folder.c_str());
 }
 
 // A run's process that the system ends (here at its first second of processor time) gives the
@@ -479,7 +440,8 @@ TEST(Trace, VerifyWithAnUnwritableRecordFailsBeforeAnyRun) {
 // Standard output into a pipe whose reader has gone: pendrox-trace says so on standard error with
 // status 1, instead of being ended by SIGPIPE.
 TEST(Trace, OutputThatCannotBeWrittenIsReportedWithStatus1) {
-  const std::string errors = uniqueTempFile();
+  const TempFolder temp;
+  const std::string errors = temp.file("errors");
   const std::string command =
       PENDROX_TRACE_BINARY " --seed 7 --generations 3 " + golden("dense100.ttp") + " 2> " + errors;
   int output[2];
@@ -497,7 +459,6 @@ TEST(Trace, OutputThatCannotBeWrittenIsReportedWithStatus1) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(readFile(errors), "Error - the output could not be written\n");
-  std::remove(errors.c_str());
 }
 
 TEST(Trace, VersionNamesTheBuild) {
@@ -541,7 +502,8 @@ TEST(Trace, RepeatedRunsPrintTheFirstTraceThenOneLinePerRunAndTheVerdict) {
 }
 
 TEST(Trace, ARecordThatCannotBeWrittenEndsWithStatus1BeforeAnyRun) {
-  const std::string record = uniqueTempFolder() + "no-such-folder/record.json";
+  const TempFolder folder;
+  const std::string record = folder.file("no-such-folder/record.json");
   const Outcome outcome = runTrace("--runs 2 --record " + record + " " + golden("dense100.ttp"));
   EXPECT_EQ(outcome.status, 1);
 #ifdef PENDROX_HAVE_JSON
@@ -551,6 +513,37 @@ TEST(Trace, ARecordThatCannotBeWrittenEndsWithStatus1BeforeAnyRun) {
   EXPECT_EQ(outcome.output,
             "Error - this pendrox-trace was built without the JSON library '" + record + "'\n");
 #endif
+}
+
+// A record says where it was written. Without /proc (a root without it, or here a mount namespace
+// whose /proc is empty) the program cannot read its own file: the record names no checksum of it,
+// and pendrox-trace says why.
+TEST(Trace, ARecordWithoutTheProgramsChecksumSaysWhy) {
+  const TempFolder folder;
+  const std::string trace =
+      PENDROX_TRACE_BINARY " --generations 2 --record record.json " + golden("dense100.ttp");
+  if (!readEmulator("/", architectureName()).empty())
+    GTEST_SKIP() << "under a user-mode emulator, which hands a program its own file without /proc";
+  std::string command = trace;
+  if (access("/proc/self/exe", F_OK) == 0) {
+    if (runCommand("unshare --mount --propagation private true").status != 0)
+      GTEST_SKIP() << "/proc is mounted and no mount namespace can be made here (unshare needs "
+                      "root) to run the program without it";
+    command = "unshare --mount --propagation private sh -c 'mount -t tmpfs none /proc && exec " +
+              trace + "'";
+  }
+  const Outcome outcome = runCommand(command, "", folder.path());
+  EXPECT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
+  const std::string note =
+      "note: pendrox-trace could not read its own program file, so the record names no checksum "
+      "of it and the organisers cannot match it with the published programs (on Linux, /proc "
+      "must be mounted)\n";
+  const std::string written = "record written to " + folder.file("record.json") + "\n";
+  const size_t end = outcome.output.size();
+  ASSERT_GE(end, note.size() + written.size()) << outcome.output;
+  EXPECT_EQ(outcome.output.substr(end - note.size() - written.size()), note + written);
+  EXPECT_NE(readFile(folder.file("record.json")).find("\"program_sha256\": null"),
+            std::string::npos);
 }
 
 // Busy loops on every processor and one more, for at most a minute, while pendrox-trace runs:

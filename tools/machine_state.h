@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "record_rules.h"
+
 // What the machine was set to when the runs started.
 struct MachineState {
   std::string powerSource;                     // "mains", "battery", or empty when unknown
@@ -37,10 +39,9 @@ struct RunCounters {
   long long stealTicks = -1;      // the steal column of /proc/stat, in USER_HZ ticks; -1 unknown
 };
 
-// Above this share of the processor busy before the runs, other programs take time from them:
-// pendrox-trace advises closing them, and names them among the reasons of unsteady runs. An idle
-// machine's own services stay well below it.
-const double kBusyBeforeRunsPercent = 10.0;
+// Above kBusyBeforeRunsPercent of the processor busy before the runs (record_rules.h), other
+// programs take time from them: pendrox-trace advises closing them, and names them among the
+// reasons of unsteady runs.
 
 // The sources, one function each.
 //

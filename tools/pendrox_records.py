@@ -9,7 +9,7 @@ does not count. The record's keys and their types come from record_fields.txt be
 Marks in the first column; a row without marks counts:
   E  edited or inconsistent: a stated figure, reason or count disagrees with the record's runs
      and state, or a key is missing or of a wrong type (listed below the table)
-  F  of the earlier format (no machine state, no counts): its counting worked out from what it
+  F  of the first format (no machine state, no counts): its counting worked out from what it
      holds (verified, release build, emulator, the reasons from the times)
   O  out of line: more than 10 % from the median of its group (listed below)
   U  not verified against the reference
@@ -22,8 +22,15 @@ Marks in the first column; a row without marks counts:
 
 The state column names what slows or unsteadies a number: battery, power saving, throttling for
 heat (events), a hypervisor's steal (seconds), other programs busy before the runs (above 10 %);
-"not recorded" in the earlier format. Below the table: the edited fields, why each record that
+"power unknown" where neither the power source nor the frequency policy could be read, so that
+battery and power saving could not be told; "-" when the machine was read and none of these
+holds, "unknown" when nothing of it could be read, and "not recorded" in the first format. Below the table: the edited fields, why each record that
 does not count does not, the groups and the records out of line.
+
+The limits of the verdict and of the counting, their reasons' texts and this script's own limits
+are read from record_rules.txt beside this script, the file that pendrox-trace is built with.
+A record is read by its format (record_fields.txt gives the format since which each key is
+written): a key that the pendrox-trace that wrote it did not write yet is not missing.
 
 A group is one processor model, OS and architecture; only records without a mark but O enter it,
 and a group is compared once it has three of them.
@@ -36,6 +43,7 @@ import io
 import json
 import math
 import os
+import re
 import statistics
 import sys
 import textwrap
@@ -47,73 +55,7 @@ FACTOR = {"Linux": 12, "Windows": 13}
 REFERENCE = {"Linux": "glibc", "Windows": "Microsoft C runtime"}
 VERIFIED_INSTANCE = "benchmarkinput.ttp"
 
-# pendrox-trace's own limits: runs spread by at most 5 % are steady, and a run whose wall-clock
-# time exceeds its CPU time by more than 10 % was slowed by other programs.
-STEADY_SPREAD_PERCENT = 5.0
-BUSY_RATIO = 1.1
-
-# A record may state its seconds rounded to hundredths: a stated figure may then differ from
-# the one its runs give by half a hundredth for the runs and half for the figure itself.
-ROUNDING_SECONDS = 0.005
-SECONDS_TOLERANCE = 2 * ROUNDING_SECONDS + 1e-9
-CHANCE_TOLERANCE = 0.011
-
-# Out of line: a record whose median lies more than 10 % from the median of its group's medians.
-# A steady record's runs spread by at most 5 %, and one whole second, one step of the number, is
-# about 4 % of a 23-27 s run; 10 % is more than both together, while two steady records of one
-# idle machine lay 0.5 % apart (26.58 against 26.72 s). A group needs three records for its
-# median to stand for the machine rather than for one of two records.
-OUT_OF_LINE_PERCENT = 10.0
-GROUP_MINIMUM = 3
-
-MARK_MEANINGS = ("E edited or inconsistent, F of the earlier format (no machine state), "
-                 "O out of line, U not verified, S not steady, R not a release build, "
-                 "P not a published program (--sums), M made under an emulator, B on battery, "
-                 "L a power-saving policy or plan")
-
-# The kinds of reasons pendrox-trace writes, by the start of their text.
-BUSY = "other programs took the processor"
-SPEED = "the processor's speed changed"
-WARM_UP = "the first run was slower"
-SPREAD = "the wall-clock times spread"
-THROTTLED = "the processor was throttled for heat"
-STEAL = "a hypervisor took time"
-BUSY_BEFORE = "other programs were busy before the runs"
-# Records of the earlier format also gave these two; now they are reasons why a record does not
-# count, not why its runs disagreed.
-NOT_RELEASE = "not a release build"
-EMULATED = "run under an emulator"
-REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD, THROTTLED, STEAL, BUSY_BEFORE, NOT_RELEASE,
-                EMULATED)
-TIME_REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD)
-# Other programs busy before the runs are a reason above this share of the processor.
-BUSY_BEFORE_PERCENT = 10.0
-
-# Why a record's number does not count, by the start of their text, in the order pendrox-trace
-# gives them, and the mark of each; "not a published program" is this script's, with --sums.
-NOT_VERIFIED = "not verified"
-NOT_RELEASE_BUILD = "not a release build"
-NOT_PUBLISHED = "not a published program"
-ON_BATTERY = "on battery"
-POWER_SAVING = "a power-saving"
-UNSTEADY = "unsteady"
-NOT_JUDGED = "not judged"
-COUNT_MARKS = {NOT_VERIFIED: "U", NOT_RELEASE_BUILD: "R", NOT_PUBLISHED: "P", EMULATED: "M",
-               ON_BATTERY: "B", POWER_SAVING: "L", UNSTEADY: "S", NOT_JUDGED: "S"}
-COUNT_REASON_KINDS = (NOT_VERIFIED, NOT_RELEASE_BUILD, EMULATED, ON_BATTERY, POWER_SAVING,
-                      UNSTEADY, NOT_JUDGED, NOT_PUBLISHED)
-
-# The keys that records of the earlier format lack (with their keys inside): such a record has
-# neither "counts" nor "machine_state", and is read without them.
-LATER_KEYS = ("build.program_sha256", "machine_state", "runs[].steal_seconds",
-              "runs[].throttle_events", "counts", "count_reasons")
-
-
-def later_key(path):
-    return any(path == key or path.startswith(key + ".") for key in LATER_KEYS)
-
-
-MISSING = object()
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 class NotARecord(Exception):
@@ -124,6 +66,139 @@ def printable(text):
     """text with its control characters replaced, so that it cannot move a terminal's cursor or
     break a line of the table."""
     return "".join(c if c.isprintable() else "\N{REPLACEMENT CHARACTER}" for c in str(text))
+
+
+# The record's rules: the verdict's and the counting's limits and reason texts, from the file that
+# CMake builds into pendrox-trace (tools/record_rules.txt beside this script), and this script's
+# own rules from the same file. A rule this script reads and the file lacks stops the script.
+RULE_LIST = os.path.join(HERE, "record_rules.txt")
+RULES_READ = (
+    "steady_spread_percent", "busy_percent", "busy_before_runs_percent", "steal_share_percent",
+    "reason_busy", "reason_speed", "reason_warm_up", "reason_spread", "reason_throttled",
+    "reason_steal", "reason_busy_before", "count_not_verified", "count_not_release",
+    "count_emulator", "count_battery", "count_power_plan", "count_power_policy",
+    "count_unsteady", "count_not_judged", "count_not_published", "count_no_checksum",
+    "out_of_line_percent", "group_minimum",
+)
+NUMBER_RULE = re.compile(r"[0-9]+(\.[0-9]+)?")
+
+
+def read_rules(path):
+    """{name: number or text} from the file of rules: one rule a line, its name, spaces, then its
+    value; a line that starts with # is a comment."""
+    rules = {}
+    with open(path, encoding="utf-8") as file:
+        for number, line in enumerate(file, 1):
+            if not line.strip() or line.startswith("#"):
+                continue
+            name, _, value = line.strip().partition(" ")
+            value = value.strip()
+            if not re.fullmatch(r"[a-z_]+", name) or not value or name in rules:
+                raise ValueError(f"line {number}: {printable(line.strip())[:60]}")
+            rules[name] = float(value) if NUMBER_RULE.fullmatch(value) else value
+    return rules
+
+
+def load_rules():
+    """(rules, None), or ({}, why the rules cannot be used)."""
+    try:
+        rules = read_rules(RULE_LIST)
+    except (OSError, ValueError) as error:
+        return {}, f"cannot read the record's rules from {RULE_LIST} ({printable(error)})"
+    lacking = [name for name in RULES_READ if name not in rules]
+    wrong = [name for name in RULES_READ if name in rules and
+             isinstance(rules[name], float) != name.endswith(("_percent", "_minimum"))]
+    if lacking or wrong:
+        return {}, (f"{RULE_LIST} " + (f"has no rule {', '.join(lacking)}" if lacking else
+                                       f"has a rule of the wrong kind: {', '.join(wrong)}") +
+                    ", which this script reads")
+    return rules, None
+
+
+RULES, RULES_PROBLEM = load_rules()
+
+
+def rule(name):
+    """A rule's value; a number's default 0 and a text's "" only where the rules could not be read,
+    when main stops before any is used."""
+    return RULES.get(name, 0.0 if name.endswith(("_percent", "_minimum")) else "")
+
+
+def fill_in(text, **figures):
+    """A rule's text with each {name} replaced by its figure."""
+    for name, value in figures.items():
+        text = text.replace("{" + name + "}", str(value))
+    return text
+
+
+def kind_of_text(text):
+    """A reason's kind, by which it is known whatever its figures: its words up to the first
+    " (" or " {"."""
+    ends = [at for at in (text.find(" ("), text.find(" {")) if at >= 0]
+    return text[:min(ends)] if ends else text
+
+
+# The verdict's limits: runs spread by at most steady_spread_percent are steady, and a run whose
+# wall-clock time exceeds its CPU time by more than busy_percent was slowed by other programs.
+STEADY_SPREAD_PERCENT = rule("steady_spread_percent")
+BUSY_RATIO = 1 + rule("busy_percent") / 100
+# Other programs busy before the runs are a reason above this share of the processor; steal is
+# named from this share of its run's time.
+BUSY_BEFORE_PERCENT = rule("busy_before_runs_percent")
+STEAL_SHARE_PERCENT = rule("steal_share_percent")
+
+# A record may state its seconds rounded to hundredths: a stated figure may then differ from
+# the one its runs give by half a hundredth for the runs and half for the figure itself.
+ROUNDING_SECONDS = 0.005
+SECONDS_TOLERANCE = 2 * ROUNDING_SECONDS + 1e-9
+CHANCE_TOLERANCE = 0.011
+
+# Out of line: a record whose median lies more than out_of_line_percent from the median of its
+# group's medians; a group is compared from group_minimum records (the rules say why).
+OUT_OF_LINE_PERCENT = rule("out_of_line_percent")
+GROUP_MINIMUM = int(rule("group_minimum"))
+
+MARK_MEANINGS = ("E edited or inconsistent, F of the first format (no machine state), "
+                 "O out of line, U not verified, S not steady, R not a release build, "
+                 "P not a published program (--sums), M made under an emulator, B on battery, "
+                 "L a power-saving policy or plan")
+
+# The kinds of reasons pendrox-trace writes, by the words before their figures.
+BUSY = kind_of_text(rule("reason_busy"))
+SPEED = kind_of_text(rule("reason_speed"))
+WARM_UP = kind_of_text(rule("reason_warm_up"))
+SPREAD = kind_of_text(rule("reason_spread"))
+THROTTLED = kind_of_text(rule("reason_throttled"))
+STEAL = kind_of_text(rule("reason_steal"))
+BUSY_BEFORE = kind_of_text(rule("reason_busy_before"))
+# Records of the first format also gave these two among the verdict's reasons ("not a release
+# build (make release): its number does not count", "run under an emulator (NAME): its number
+# does not count"); now they are reasons why a record does not count.
+NOT_RELEASE = kind_of_text(rule("count_not_release"))
+EMULATED = kind_of_text(rule("count_emulator"))
+REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD, THROTTLED, STEAL, BUSY_BEFORE, NOT_RELEASE,
+                EMULATED)
+TIME_REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD)
+
+# Why a record's number does not count, by the words before their figures, in the order
+# pendrox-trace gives them, and the mark of each; "not a published program" is this script's,
+# with --sums.
+NOT_VERIFIED = kind_of_text(rule("count_not_verified"))
+NOT_RELEASE_BUILD = NOT_RELEASE
+NOT_PUBLISHED = kind_of_text(rule("count_not_published"))
+ON_BATTERY = kind_of_text(rule("count_battery"))
+POWER_PLAN = kind_of_text(rule("count_power_plan"))
+POWER_POLICY = kind_of_text(rule("count_power_policy"))
+UNSTEADY = kind_of_text(rule("count_unsteady"))
+NOT_JUDGED = kind_of_text(rule("count_not_judged"))
+COUNT_MARKS = {NOT_VERIFIED: "U", NOT_RELEASE_BUILD: "R", NOT_PUBLISHED: "P", EMULATED: "M",
+               ON_BATTERY: "B", POWER_PLAN: "L", POWER_POLICY: "L", UNSTEADY: "S",
+               NOT_JUDGED: "S"}
+COUNT_REASON_KINDS = (NOT_VERIFIED, NOT_RELEASE_BUILD, EMULATED, ON_BATTERY, POWER_PLAN,
+                      POWER_POLICY, UNSTEADY, NOT_JUDGED, NOT_PUBLISHED)
+
+
+MISSING = object()
 
 
 def json_text(value):
@@ -172,7 +247,7 @@ def has_type(value, kind):
 # documentation's test read too (tools/record_fields.txt): a wrong type, or a missing key, marks
 # the record E and leaves that key unread. "runs" is read apart: without usable runs the file is
 # left out.
-FIELD_LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record_fields.txt")
+FIELD_LIST = os.path.join(HERE, "record_fields.txt")
 
 # The keys this script reads by name. Each must be in FIELD_LIST, so that a key renamed in the
 # writer and in the list but not here stops the script with a message, rather than marking every
@@ -187,6 +262,8 @@ KEYS_READ = (
     "verified", "build.program_sha256", "machine_state.power_source",
     "machine_state.power_saving", "machine_state.busy_percent_before_runs",
     "runs[].steal_seconds", "runs[].throttle_events", "counts", "count_reasons",
+    "machine_state.governors", "machine_state.scaling_driver", "machine_state.energy_preferences",
+    "machine_state.boost", "machine_state.power_plan",
 )
 KINDS = ("string", "integer", "number", "seconds", "boolean", "object", "array of strings",
          "array of two integers", "array of objects")
@@ -196,36 +273,72 @@ class UnknownKey(Exception):
     """A key this script reads that the list of the record's keys does not hold."""
 
 
+def parent_of(path):
+    """The key that holds a key: build of build.commit, runs of runs[].numbers; "" for none."""
+    return path.rpartition(".")[0].removesuffix("[]")
+
+
 def read_field_list(path):
-    """{dotted path: type} from the list of the record's keys: one line per key, its path, then
-    its type; a line that starts with # is a comment."""
-    kinds = {}
+    """({dotted path: type}, {dotted path: format}) from the list of the record's keys: one line
+    per key, its path, the record format since which it is written, then its type; a line that
+    starts with # is a comment. A key is never of an earlier format than the key that holds it."""
+    kinds, since = {}, {}
     with open(path, encoding="utf-8") as file:
         for number, line in enumerate(file, 1):
             if not line.strip() or line.lstrip().startswith("#"):
                 continue
-            key, _, kind = line.strip().partition(" ")
+            key, _, rest = line.strip().partition(" ")
+            written, _, kind = rest.strip().partition(" ")
             kind = " ".join(kind.split())
-            if kind.removesuffix(" or null") not in KINDS or key in kinds:
+            parent = parent_of(key)
+            if (kind.removesuffix(" or null") not in KINDS or key in kinds or
+                    not written.isdigit() or int(written) < 1 or
+                    (parent and (parent not in since or int(written) < since[parent]))):
                 raise ValueError(f"line {number}: {printable(line.strip())[:60]}")
-            kinds[key] = kind
-    return kinds
+            kinds[key], since[key] = kind, int(written)
+    return kinds, since
 
 
 def load_field_list():
-    """(kinds, None), or ({}, why the list cannot be used)."""
+    """(kinds, formats, None), or ({}, {}, why the list cannot be used)."""
     try:
-        kinds = read_field_list(FIELD_LIST)
+        kinds, since = read_field_list(FIELD_LIST)
     except (OSError, ValueError) as error:
-        return {}, f"cannot read the record's keys from {FIELD_LIST} ({printable(error)})"
+        return {}, {}, f"cannot read the record's keys from {FIELD_LIST} ({printable(error)})"
     lacking = [key for key in KEYS_READ if key not in kinds]
     if lacking:
-        return {}, (f"{FIELD_LIST} has no key {', '.join(lacking)}, which this script reads: "
-                    "a key renamed there must be renamed here too")
-    return kinds, None
+        return {}, {}, (f"{FIELD_LIST} has no key {', '.join(lacking)}, which this script reads: "
+                        "a key renamed there must be renamed here too")
+    return kinds, since, None
 
 
-FIELD_KINDS, FIELD_LIST_PROBLEM = load_field_list()
+FIELD_KINDS, FIELD_SINCE, FIELD_LIST_PROBLEM = load_field_list()
+# The format that brought the machine's state and the counting: a record of an earlier one (the
+# first) is marked F and its counting worked out from what it holds.
+STATE_FORMAT = FIELD_SINCE.get("machine_state", 1)
+
+
+def expected_of(path, record_format):
+    """Whether a record of record_format holds the key: one written since then or before."""
+    return FIELD_SINCE[path] <= record_format
+
+
+def format_of(document):
+    """A record's format: the latest of the keys it holds (at least 1), whatever their values;
+    keys the list does not hold are not counted."""
+    latest = 1
+    stack = [("", document)]
+    while stack:
+        path, value = stack.pop()
+        if isinstance(value, dict):
+            for key, item in value.items():
+                inner = f"{path}.{key}" if path else key
+                if inner in FIELD_SINCE:
+                    latest = max(latest, FIELD_SINCE[inner])
+                    stack.append((inner, item))
+        elif isinstance(value, list):
+            stack += [(path + "[]", item) for item in value if isinstance(item, dict)]
+    return latest
 # The keys read and checked by read_fields: all but "program" and the runs, which are read
 # apart (a file without them is no record), and the keys inside a run, checked by run_problems.
 READ_APART = ("program", "runs")
@@ -265,10 +378,11 @@ class Values(dict):
         return Values((path, MISSING) for path in FIELD_KINDS)
 
 
-def read_fields(document, earlier):
+def read_fields(document, record_format):
     """(values, problems): the value of every field of FIELDS by its dotted path, MISSING where
     it is absent or of a wrong type, and one problem text per such field. A field inside an
-    object that is itself missing or wrong is not named again."""
+    object that is itself missing or wrong is not named again, nor one of a later format than
+    the record's, which the pendrox-trace that wrote it did not write."""
     values, problems = Values(), []
     for path, kind in FIELDS:
         parent, _, key = path.rpartition(".")
@@ -278,7 +392,7 @@ def read_fields(document, earlier):
             continue
         value = container.get(key, MISSING)
         if value is MISSING:
-            if not (earlier and later_key(path)):
+            if expected_of(path, record_format):
                 problems.append((path, "missing"))
         elif not has_type(value, kind):
             problems.append((path, f"{json_text(value)}, not {article(kind)}"))
@@ -315,16 +429,17 @@ def read_runs(runs):
     return read
 
 
-def run_problems(runs, earlier):
+def run_problems(runs, record_format):
     """(path, problem) for each key of a run that is missing or of a wrong type, but for the
-    times and numbers, which the figures check."""
+    times and numbers, which the figures check, and but for keys of a later format than the
+    record's."""
     checked_apart = ("runs[].wall_seconds", "runs[].cpu_seconds", "runs[].numbers")
     problems = []
     for index, run in enumerate(runs, 1):
         for path, kind in RUN_FIELDS:
             value = element_value(run, path)
             if path in checked_apart or (value is not MISSING and has_type(value, kind)) or (
-                    value is MISSING and earlier and later_key(path)):
+                    value is MISSING and not expected_of(path, record_format)):
                 continue
             problems.append((f"runs[{index}].{element_key(path)}", "missing" if value is MISSING
                              else f"{json_text(value)}, not {article(kind)}"))
@@ -430,16 +545,27 @@ def time_reasons(runs, figures):
     return {BUSY: busy, SPEED: speed, WARM_UP: warm_up, SPREAD: spread}
 
 
-def state_reasons(unsteady, state):
+def steal_named(walls, run_steal):
+    """Whether pendrox-trace names steal: the run with the most (the first of equals) when its
+    steal is at least steal_share_percent of its wall-clock time."""
+    known = [(steal, index) for index, steal in enumerate(run_steal[:len(walls)])
+             if steal is not None and steal > 0]
+    if not known:
+        return NO
+    most = max(steal for steal, _ in known)
+    index = next(index for steal, index in known if steal == most)
+    return above(most, walls[index] * STEAL_SHARE_PERCENT / 100, 1e-6)
+
+
+def state_reasons(unsteady, state, walls):
     """The reasons from the machine's state, which explain runs that disagreed: given only when
-    the times make the runs unsteady. How much steal pendrox-trace names is its own choice, so
-    steal is demanded of no record, only refused to runs without it."""
+    the times make the runs unsteady."""
     throttled = NO if not state.throttle_events else above(max(state.throttle_events), 0, 0)
-    steal = NO if not state.steal or max(state.steal) < 0.005 else MAYBE
-    busy = NO if state.busy_before is None else above(state.busy_before, BUSY_BEFORE_PERCENT,
-                                                      0.05)
+    # The busy share is written with every digit: pendrox-trace's "above the limit" exactly.
+    busy = NO if state.busy_before is None else above(state.busy_before, BUSY_BEFORE_PERCENT, 0)
     return {kind: all_of(unsteady, answer) for kind, answer in
-            ((THROTTLED, throttled), (STEAL, steal), (BUSY_BEFORE, busy))}
+            ((THROTTLED, throttled), (STEAL, steal_named(walls, state.run_steal)),
+             (BUSY_BEFORE, busy))}
 
 
 def expected_reasons(runs, figures, state, release, emulator):
@@ -448,7 +574,8 @@ def expected_reasons(runs, figures, state, release, emulator):
     earlier format only, not a release build and an emulator."""
     expected = time_reasons(runs, figures)
     unsteady = any_of(*expected.values())
-    expected.update(state_reasons(unsteady, state or RunState(Values.unknown(), [])))
+    expected.update(state_reasons(unsteady, state or RunState(Values.unknown(), []),
+                                  [wall for wall, _, _ in runs]))
     expected[NOT_RELEASE] = expected[EMULATED] = NO
     if state is None and release is not MISSING:
         expected[NOT_RELEASE] = NO if release else YES
@@ -479,30 +606,65 @@ def reasons_problem(stated, expected, kind_of_reason=reason_kind, shows="its run
     return "; ".join(parts) or None
 
 
-def known_values(runs, path):
-    """The values of a key of the runs that hold one of its type (not null, missing or wrong)."""
-    values = (element_value(run, path) for run in runs if isinstance(run, dict))
-    return [value for value in values if value is not MISSING and value is not None and
-            has_type(value, kind_of(path))]
+def run_values(runs, path):
+    """A key's value in each run, None where it is null, missing or of a wrong type."""
+    values = [element_value(run, path) if isinstance(run, dict) else None for run in runs]
+    return [value if value is not MISSING and value is not None and
+            has_type(value, kind_of(path)) else None for value in values]
+
+
+STATE_KEYS = ("machine_state.power_source", "machine_state.governors",
+              "machine_state.scaling_driver", "machine_state.energy_preferences",
+              "machine_state.boost", "machine_state.power_plan", "machine_state.power_saving",
+              "machine_state.busy_percent_before_runs")
 
 
 class RunState:
-    """The machine's state as a record of the later format gives it; unknown values left out."""
+    """The machine's state as a record of a format with it gives it; unknown values left out."""
 
     def __init__(self, values, runs):
         def given(path):
             return None if values[path] is MISSING else values[path]
 
-        self.steal = known_values(runs, "runs[].steal_seconds")
-        self.throttle_events = known_values(runs, "runs[].throttle_events")
+        self.run_steal = run_values(runs, "runs[].steal_seconds")
+        self.steal = [steal for steal in self.run_steal if steal is not None]
+        self.throttle_events = [events for events in run_values(runs, "runs[].throttle_events")
+                                if events is not None]
         self.busy_before = given("machine_state.busy_percent_before_runs")
-        self.battery = given("machine_state.power_source") == "battery"
+        self.power_source = given("machine_state.power_source")
+        self.battery = self.power_source == "battery"
+        self.saving_known = given("machine_state.power_saving") is not None
         self.power_saving = given("machine_state.power_saving") is True
+        self.plan = given("machine_state.power_plan")
+        self.governors = given("machine_state.governors") or []
+        self.preferences = given("machine_state.energy_preferences") or []
+        self.nothing_read = (all(given(path) is None for path in STATE_KEYS) and
+                             not self.steal and not self.throttle_events)
+
+    def power_saving_reason(self):
+        """(kind, text) of pendrox-trace's count reason for power saving: the plan's, or the
+        policy's with the governors and the preferences each joined by commas."""
+        if self.plan is not None:
+            return POWER_PLAN, fill_in(rule("count_power_plan"), plan=self.plan)
+        policy = ",".join(self.governors)
+        if self.preferences:
+            policy += ("/" if policy else "") + ",".join(self.preferences)
+        return POWER_POLICY, fill_in(rule("count_power_policy"), policy=policy)
 
     def text(self):
-        """The conditions that slow or unsteady the number, short, or "-"."""
+        """The conditions that slow or unsteady the number, short; what could not be told of
+        battery and power saving; "-" when the machine was read and none holds, "unknown" when
+        nothing of it could be read."""
+        if self.nothing_read:
+            return "unknown"
         parts = ["battery"] if self.battery else []
         parts += ["power saving"] if self.power_saving else []
+        if self.power_source is None and not self.saving_known:
+            parts.append("power unknown")
+        elif self.power_source is None:
+            parts.append("power source unknown")
+        elif not self.saving_known:
+            parts.append("power policy unknown")
         if sum(self.throttle_events) > 0:
             parts.append(f"throttled {sum(self.throttle_events)}")
         if sum(self.steal) >= 0.005:
@@ -540,9 +702,10 @@ class Record:
             raise NotARecord('no "program": "pendrox-trace"')
         self.name = name
         self.runs = read_runs(document.get("runs"))
-        self.earlier = "counts" not in document and "machine_state" not in document
-        self.values, self.type_problems = read_fields(document, self.earlier)
-        self.type_problems += run_problems(document["runs"], self.earlier)
+        self.format = format_of(document)
+        self.earlier = self.format < STATE_FORMAT
+        self.values, self.type_problems = read_fields(document, self.format)
+        self.type_problems += run_problems(document["runs"], self.format)
         self.problems = list(self.type_problems)
         self.read_identity()
         self.state = None if self.earlier else RunState(self.values, document["runs"])
@@ -682,16 +845,18 @@ class Record:
         by pendrox-trace's rules; with sums, also a program not among the published ones."""
         steadiness = self.steadiness()
         state = self.state or RunState(Values.unknown(), [])
+        unpublished = (rule("count_no_checksum") if self.checksum is None else
+                       fill_in(rule("count_not_published"), sums=sums.path if sums else ""))
         reasons = [
-            (NOT_VERIFIED, "not verified against the reference", not self.verified),
-            (NOT_RELEASE_BUILD, "not a release build (make release)", not self.release),
-            (EMULATED, f"run under an emulator ({self.emulator})", self.emulator is not None),
-            (ON_BATTERY, "on battery power", state.battery),
-            (POWER_SAVING, "a power-saving frequency policy or power plan", state.power_saving),
-            (UNSTEADY, "unsteady", steadiness == "unsteady"),
-            (NOT_JUDGED, "not judged (one run)", steadiness == "not judged"),
-            (NOT_PUBLISHED, f"not a published program (its checksum is not in "
-             f"{sums.path if sums else ''})", sums and self.checksum not in sums.checksums),
+            (NOT_VERIFIED, rule("count_not_verified"), not self.verified),
+            (NOT_RELEASE_BUILD, rule("count_not_release"), not self.release),
+            (EMULATED, fill_in(rule("count_emulator"), emulator=self.emulator),
+             self.emulator is not None),
+            (ON_BATTERY, rule("count_battery"), state.battery),
+            (*state.power_saving_reason(), state.power_saving),
+            (UNSTEADY, rule("count_unsteady"), steadiness == "unsteady"),
+            (NOT_JUDGED, rule("count_not_judged"), steadiness == "not judged"),
+            (NOT_PUBLISHED, unpublished, sums and self.checksum not in sums.checksums),
         ]
         return [(kind, printable(text)) for kind, text, applies in reasons if applies]
 
@@ -700,7 +865,8 @@ class Record:
         the type checks where a key they follow from is missing or wrong."""
         given = ("verified", "build.release_build", "platform.emulator", "verdict",
                  "machine_state.power_source", "machine_state.power_saving")
-        if self.earlier or any(self.values[path] is MISSING for path in given):
+        if not expected_of("counts", self.format) or any(
+                self.values[path] is MISSING for path in given):
             return
         expected = [kind for kind, _ in self.count_reasons if kind != NOT_PUBLISHED]
         stated_reasons, stated_counts = self.values["count_reasons"], self.values["counts"]
@@ -890,7 +1056,7 @@ def text_table(rows):
     cells = [("", "file", "OS", "arch", "emulator", "processor", "state", "runs", "median s",
               "spread %", "number")]
     cells += [(row.marks, cell(row.name), cell(row.os, 12), cell(row.architecture, 12),
-               cell(row.emulator or "-", 16), cell(row.model, 34), cell(row.state, 24), row.runs,
+               cell(row.emulator or "-", 16), cell(row.model, 34), printable(row.state), row.runs,
                row.median, row.spread, row.number) for row in rows]
     widths = [max(len(line[i]) for line in cells) for i in range(len(cells[0]))]
     return ["  ".join(text.ljust(width) for text, width in zip(line, widths)).rstrip()
@@ -938,13 +1104,14 @@ body { font-family: sans-serif; margin: 1.5em; color: #222; max-width: 120em; }
 h1 { font-size: 1.4em; } h2 { font-size: 1.15em; margin-top: 1.5em; }
 table { border-collapse: collapse; font-size: 0.85em; }
 th, td { border-bottom: 1px solid #ddd; padding: 0.2em 0.5em; text-align: left;
-         vertical-align: top; }
-.w { white-space: nowrap; } td.v { min-width: 20em; } td.p { min-width: 14em; }
+         vertical-align: baseline; }
+.w { white-space: nowrap; } td.v { min-width: 16em; } td.p { min-width: 12em; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 tr.counts td.marks { color: #2a6; }
 tr.marked { color: #777; }
 tr.flagged { color: #222; background: #fde8e4; }
-td.marks { font-weight: bold; font-family: monospace; }
+td.marks { font-weight: bold; font-family: monospace, monospace; font-size: 1.1em;
+           letter-spacing: 0.05em; white-space: nowrap; }
 .picture svg { max-width: 100%; height: auto; }
 .note { color: #555; font-size: 0.9em; } .c { font-style: italic; }
 """
@@ -991,7 +1158,14 @@ PLOT_STYLES = {
     "edited": dict(color="#000000", marker="x", label="edited or inconsistent (E)"),
     "other": dict(color="#9a9a9a", marker="o", label="does not count (U, S, R, P, M, B or L)"),
 }
-PLOT_LABELS_AT_MOST = 40
+# Up to this many records, each bar carries its file name; beyond, only the edited and those out
+# of line do, so that names never pile up.
+PLOT_NAMES_AT_MOST = 60
+# The height of a row per record it holds, and its least height (in rows of the picture); a
+# picture without names packs its records closer, up to a row's largest height.
+NAMED_RECORD_HEIGHT = 0.42
+RECORD_HEIGHT = 0.2
+ROW_HEIGHT_LEAST, ROW_HEIGHT_MOST = 1.0, 3.0
 
 
 def plot_style(record):
@@ -1002,22 +1176,16 @@ def plot_style(record):
     return "counts" if record.counts() else "other"
 
 
-def lane(members, top, bottom):
-    """(y, record) for members spread evenly between top and bottom, by their number."""
-    members = sorted(members, key=lambda r: (r.figures.number, r.name))
-    if len(members) == 1:
-        return [((top + bottom) / 2, members[0])]
-    step = (bottom - top) / (len(members) - 1)
-    return [(top + i * step, record) for i, record in enumerate(members)]
-
-
 class Layout:
     """Where the picture puts each record: its rows, their heights and centres, each record's
-    height, and the groups whose median and limits a row shows."""
+    height, and the groups whose median and limits a row shows. Each record has a line of its own
+    in its row, the records that count first, then the others, so that the row's title stands at
+    the middle of its records."""
 
     def __init__(self, records):
         self.rows = picture_rows(records)
-        self.heights = [min(3.0, max(1.0, 0.2 * len(members))) for _, members in self.rows]
+        self.named = len(records) <= PLOT_NAMES_AT_MOST
+        self.heights = [self.row_height(len(members)) for _, members in self.rows]
         self.placed, self.centres, self.group_lines, self.separators = [], [], [], []
         top = 0.0
         for (_, members), height in zip(self.rows, self.heights):
@@ -1027,23 +1195,29 @@ class Layout:
             self.separators.append(top)
         self.bottom = top
 
+    def row_height(self, count):
+        if self.named:
+            return max(ROW_HEIGHT_LEAST, NAMED_RECORD_HEIGHT * count)
+        return min(ROW_HEIGHT_MOST, max(ROW_HEIGHT_LEAST, RECORD_HEIGHT * count))
+
     def place_row(self, members, top, height):
-        """The records that count in the upper half of the row, the others below them."""
-        counting = [r for r in members if plot_style(r) == "counts"]
-        others = [r for r in members if plot_style(r) != "counts"]
-        if counting:
-            self.placed += lane(counting, top + 0.15 * height, top + 0.45 * height)
-        if others:
-            self.placed += lane(others, top + (0.55 if counting else 0.15) * height,
-                                top + 0.85 * height)
+        """The records that count, by number, then the others, each at the middle of its line."""
+        def by_number(records):
+            return sorted(records, key=lambda r: (r.figures.number, r.name))
+
+        counting = by_number(r for r in members if plot_style(r) == "counts")
+        ordered = counting + by_number(r for r in members if plot_style(r) != "counts")
+        step = height / len(ordered)
+        self.placed += [(top + (index + 0.5) * step, record)
+                        for index, record in enumerate(ordered)]
         group = next((r.group for r in counting if r.group is not None), None)
         if group is not None and group.compared:
-            self.group_lines.append((group, top + 0.05 * height, top + 0.95 * height))
+            self.group_lines.append((group, top + 0.1 * step, top + (len(counting) - 0.1) * step))
 
 
-def draw_records(axes, placed):
-    """Each record's range as a bar and its number as a point, in its style; the names of those
-    out of line or edited beside them."""
+def draw_records(axes, placed, named):
+    """Each record's range as a bar and its number as a point, in its style; each bar's file name
+    at its right end when named, else only those of the records out of line or edited."""
     from matplotlib.collections import LineCollection
 
     for style, look in PLOT_STYLES.items():
@@ -1052,14 +1226,14 @@ def draw_records(axes, placed):
             continue
         axes.add_collection(LineCollection(
             [[(r.figures.range[0], y), (r.figures.range[1], y)] for y, r in mine],
-            colors=look["color"], linewidths=2.5, alpha=0.35))
-        axes.scatter([r.figures.number for _, r in mine], [y for y, _ in mine], s=26, zorder=3,
-                     **look)
-    labels = [(y, r) for y, r in placed if plot_style(r) in ("edited", "out")]
-    if len(labels) <= PLOT_LABELS_AT_MOST:
-        for y, record in labels:
-            axes.annotate(plot_text(record.name, 30), (record.figures.number, y),
-                          xytext=(6, -3), textcoords="offset points", fontsize=7)
+            colors=look["color"], linewidths=6, alpha=0.4))
+        axes.scatter([r.figures.number for _, r in mine], [y for y, _ in mine], s=70, zorder=3,
+                     edgecolors="white", linewidths=0.6, **look)
+    for y, record in placed:
+        if named or plot_style(record) in ("edited", "out"):
+            axes.annotate(plot_text(record.name, 34), (record.figures.range[1], y),
+                          xytext=(7, 0), textcoords="offset points", va="center", fontsize=7.5,
+                          color="#333333")
 
 
 def draw_rows(axes, layout):
@@ -1086,7 +1260,9 @@ def draw_axes(axes, records, layout):
     axes.xaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:g}"))
     lows = [r.figures.range[0] for r in records if r.figures.range[0] > 0]
     highs = [r.figures.range[1] for r in records]
-    axes.set_xlim(min(lows, default=1) / 1.06, max(max(highs) * 1.06, 2))
+    # Room at the right for the names of the slowest records.
+    right = 1.7 if layout.named else 1.06
+    axes.set_xlim(min(lows, default=1) / 1.06, max(max(highs) * right, 2))
     axes.set_yticks(layout.centres)
     axes.set_yticklabels([plot_text(title) for title, _ in layout.rows])
     axes.tick_params(axis="y", length=0)
@@ -1111,7 +1287,7 @@ def draw_picture(records, matplotlib, Figure):
     figure = Figure(figsize=(10, 1.4 + 0.5 * sum(layout.heights)))
     axes = figure.add_subplot()
     draw_rows(axes, layout)
-    draw_records(axes, layout.placed)
+    draw_records(axes, layout.placed, layout.named)
     draw_axes(axes, records, layout)
     text = io.StringIO()
     with warnings.catch_warnings():
@@ -1265,8 +1441,9 @@ def main(argv):
     for stream in (sys.stdout, sys.stderr):
         stream.reconfigure(errors="replace")
     arguments = arguments_of(argv)
-    if FIELD_LIST_PROBLEM is not None:
-        return fail(FIELD_LIST_PROBLEM)
+    for problem in (RULES_PROBLEM, FIELD_LIST_PROBLEM):
+        if problem is not None:
+            return fail(problem)
     plotting = None
     if arguments.html is not None:
         plotting = matplotlib_or_none()

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <new>
 #include <ostream>
@@ -23,6 +23,7 @@
 #include "application.h"
 #include "failure.h"
 #include "machine_state.h"
+#include "machine_watch.h"
 #include "program_checksum.h"
 #include "run_record.h"
 #include "run_summary.h"
@@ -57,6 +58,12 @@ const char* const kShippedInstance = "benchmarkinput.ttp";
 // program with it, followed by the run's number and the number of runs.
 const char* const kVerifyRunOption = "--verify-run";
 const int kMostRuns = 20;
+// Said when the record names no checksum of this program (its own file could not be read: on
+// Linux, /proc/self/exe where /proc is not mounted), so that the record's null is explained.
+const char* const kNoChecksumNote =
+    "note: pendrox-trace could not read its own program file, so the record names no checksum of "
+    "it and the organisers cannot match it with the published programs (on Linux, /proc must be "
+    "mounted)\n";
 // The folder below which the machine's state is read on Linux.
 const char* const kMachineRoot = "/";
 // The busy share before the first run is measured over this many seconds.
@@ -185,6 +192,7 @@ class RecordFile {
     probe.close();
     if (!existed) std::remove(path_);
   }
+  // Writes the record and says where, and when it names no checksum of this program, why.
   void write(RunRecord record, const MachineIdentity& machine) const {
     if (path_ == nullptr) return;
     record.programSha256 = programSha256();
@@ -193,6 +201,11 @@ class RecordFile {
     file << recordJson(record, buildIdentity(), machine, utcNow());
     file.close();
     if (!file) fail("cannot write the record", errno != 0 ? std::strerror(errno) : "");
+    if (record.programSha256.empty()) std::cout << kNoChecksumNote;
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::absolute(path_, error);
+    std::cout << "record written to " << (error ? std::string(path_) : where.string()) << '\n'
+              << std::flush;
   }
 
  private:
@@ -221,31 +234,14 @@ TimedRun runOnce(const TraceOptions& options, int run, int runs, std::ostream& o
   return {phases, {phases.total, cpuSeconds}};
 }
 
-// The machine, what it was set to before the first run, and what it did during each run.
-struct MachineWatch {
-  MachineIdentity identity;
-  MachineState state;
-  std::vector<RunMachine> runs;
-};
-
 // Reads the machine's state, with the share of the processor that other programs took over about
 // a second, and says it with advice for each condition that would slow or unsteady the number or
 // keep it from counting.
 MachineWatch announceMachineState() {
-  MachineWatch watch{machineIdentity(), readMachineState(kMachineRoot), {}};
-  watch.state.busyPercentBeforeRuns = measureBusyPercent(kMachineRoot, kBusyMeasureSeconds);
+  MachineWatch watch = startWatch(kMachineRoot, kBusyMeasureSeconds);
   std::cout << machineStateLines(watch.state)
             << emulationAdvice(watch.identity, buildIdentity().version) << std::flush;
   return watch;
-}
-
-// One run by measure, between two readings of the machine's counters, which watch keeps.
-MeasuredRun watchedRun(MachineWatch& watch, const std::function<MeasuredRun()>& measure) {
-  const RunCounters before = readRunCounters(kMachineRoot);
-  MeasuredRun measured = measure();
-  const RunCounters after = readRunCounters(kMachineRoot);
-  watch.runs.push_back({stealSecondsBetween(before, after), throttleEventsBetween(before, after)});
-  return measured;
 }
 
 // The summary and the verdict of the runs made, and the record when any run gave its figures.

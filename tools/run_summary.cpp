@@ -20,14 +20,17 @@ std::string formatted(const char* format, double first, double second = 0, doubl
   return text;
 }
 
+// A figure as the reasons write it: "%.2f" for seconds, "%.1f" or "%.0f" for percents.
+std::string figure(const char* format, double value) { return formatted(format, value); }
+
 std::string busyReason(const std::vector<RunTimes>& runs) {
   std::string slowed;
   for (size_t i = 0; i < runs.size(); i++)
     if (machineWasBusy(runs[i].wallSeconds, runs[i].cpuSeconds))
       slowed += (slowed.empty() ? " " : ", ") + std::to_string(i + 1);
   if (slowed.empty()) return "";
-  return "other programs took the processor (wall-clock time above CPU time in run" +
-         std::string(slowed.find(',') == std::string::npos ? "" : "s") + slowed + ")";
+  const bool several = slowed.find(',') != std::string::npos;
+  return filledIn(kReasonBusy, {{"runs", (several ? "runs" : "run") + slowed}});
 }
 
 // The first run slower than every other, and slower than their median by more than the steady
@@ -41,10 +44,8 @@ std::string warmUpReason(const std::vector<RunTimes>& runs) {
   if (first <= *std::max_element(others.begin(), others.end()) ||
       first <= othersMedian * (1 + kSteadySpreadPercent / 100))
     return "";
-  return formatted(
-      "the first run was slower than the others (warm-up: %.2f s against a median "
-      "of %.2f s)",
-      first, othersMedian);
+  return filledIn(kReasonWarmUp,
+                  {{"first", figure("%.2f", first)}, {"others", figure("%.2f", othersMedian)}});
 }
 
 // The reasons found in the times themselves.
@@ -55,14 +56,13 @@ std::vector<std::string> timingReasons(const std::vector<RunTimes>& runs,
   if (!busy.empty()) reasons.push_back(busy);
   if (summary.cpuSpreadPercent > kSteadySpreadPercent)
     reasons.push_back(
-        formatted("the processor's speed changed between runs (CPU seconds spread "
-                  "by %.1f%%)",
-                  summary.cpuSpreadPercent));
+        filledIn(kReasonSpeed, {{"percent", figure("%.1f", summary.cpuSpreadPercent)}}));
   const std::string warmUp = warmUpReason(runs);
   if (!warmUp.empty()) reasons.push_back(warmUp);
   if (reasons.empty() && summary.wallSpreadPercent > kSteadySpreadPercent)
-    reasons.push_back(formatted("the wall-clock times spread by %.1f%% (steady: at most %.0f%%)",
-                                summary.wallSpreadPercent, kSteadySpreadPercent));
+    reasons.push_back(
+        filledIn(kReasonSpread, {{"percent", figure("%.1f", summary.wallSpreadPercent)},
+                                 {"limit", figure("%.0f", kSteadySpreadPercent)}}));
   return reasons;
 }
 
@@ -78,33 +78,33 @@ int runWithMost(const std::vector<RunMachine>& machine, Count RunMachine::*count
 }
 
 // The reasons from the machine's state that explain runs that disagreed: heat throttling and a
-// hypervisor's steal during a run (the run with the most), other programs busy before the runs.
-// Steal below 1% of its run's time cannot explain a spread of more than 5%, and is left unsaid.
+// hypervisor's steal during a run (the run with the most) from kStealSharePercent of its time,
+// other programs busy before the runs.
 std::vector<std::string> stateReasons(const std::vector<RunTimes>& runs,
                                       const std::vector<RunMachine>& machine,
                                       double busyPercentBeforeRuns) {
   std::vector<std::string> reasons;
   const int throttled = runWithMost(machine, &RunMachine::throttleEvents);
   if (throttled >= 0)
-    reasons.push_back("the processor was throttled for heat (" +
-                      std::to_string(machine[throttled].throttleEvents) + " events in run " +
-                      std::to_string(throttled + 1) + ")");
+    reasons.push_back(
+        filledIn(kReasonThrottled, {{"events", std::to_string(machine[throttled].throttleEvents)},
+                                    {"run", std::to_string(throttled + 1)}}));
   const int stolen = runWithMost(machine, &RunMachine::stealSeconds);
   if (stolen >= 0 && static_cast<size_t>(stolen) < runs.size() &&
-      machine[stolen].stealSeconds >= runs[stolen].wallSeconds / 100)
-    reasons.push_back(formatted("a hypervisor took time (%.2f s of steal in run %.0f)",
-                                machine[stolen].stealSeconds, stolen + 1));
+      machine[stolen].stealSeconds >= runs[stolen].wallSeconds * kStealSharePercent / 100)
+    reasons.push_back(
+        filledIn(kReasonSteal, {{"seconds", figure("%.2f", machine[stolen].stealSeconds)},
+                                {"run", std::to_string(stolen + 1)}}));
   if (busyPercentBeforeRuns > kBusyBeforeRunsPercent)
     reasons.push_back(
-        formatted("other programs were busy before the runs (%.0f%% of the processor)",
-                  busyPercentBeforeRuns));
+        filledIn(kReasonBusyBefore, {{"percent", figure("%.0f", busyPercentBeforeRuns)}}));
   return reasons;
 }
 
 // "a power-saving power plan (NAME)", or "a power-saving frequency policy (GOVERNORS/PREFERENCES)"
 // with the governors and the energy preferences each joined by commas.
 std::string powerSavingReason(const MachineState& state) {
-  if (state.powerPlanSaving) return "a power-saving power plan (" + state.powerPlan + ")";
+  if (state.powerPlanSaving) return filledIn(kCountPowerPlan, {{"plan", state.powerPlan}});
   const auto joined = [](const std::vector<std::string>& values) {
     std::string text;
     for (const std::string& value : values) text += (text.empty() ? "" : ",") + value;
@@ -113,7 +113,7 @@ std::string powerSavingReason(const MachineState& state) {
   std::string policy = joined(state.governors);
   if (!state.energyPreferences.empty())
     policy += (policy.empty() ? "" : "/") + joined(state.energyPreferences);
-  return "a power-saving frequency policy (" + policy + ")";
+  return filledIn(kCountPowerPolicy, {{"policy", policy}});
 }
 
 // "264 (75%) or 276 (25%)", or "264" for whole seconds.
@@ -186,14 +186,14 @@ Steadiness judgeRuns(const std::vector<RunTimes>& runs, const RunSummary& summar
 std::vector<std::string> countReasons(const RunConditions& conditions, const MachineState& state,
                                       const Steadiness& steadiness) {
   std::vector<std::string> reasons;
-  if (!conditions.verified) reasons.push_back("not verified against the reference");
-  if (!conditions.releaseBuild) reasons.push_back("not a release build (make release)");
+  if (!conditions.verified) reasons.push_back(kCountNotVerified);
+  if (!conditions.releaseBuild) reasons.push_back(kCountNotRelease);
   if (!conditions.emulator.empty())
-    reasons.push_back("run under an emulator (" + conditions.emulator + ")");
-  if (state.powerSource == "battery") reasons.push_back("on battery power");
+    reasons.push_back(filledIn(kCountEmulator, {{"emulator", conditions.emulator}}));
+  if (state.powerSource == "battery") reasons.push_back(kCountBattery);
   if (powerSaving(state)) reasons.push_back(powerSavingReason(state));
-  if (steadiness.judged && !steadiness.steady) reasons.push_back("unsteady");
-  if (!steadiness.judged) reasons.push_back("not judged (one run)");
+  if (steadiness.judged && !steadiness.steady) reasons.push_back(kCountUnsteady);
+  if (!steadiness.judged) reasons.push_back(kCountNotJudged);
   return reasons;
 }
 

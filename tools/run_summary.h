@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "machine_state.h"
+#include "record_rules.h"
 
 // The wall-clock and CPU seconds of one run of the workload.
 struct RunTimes {
@@ -20,14 +21,8 @@ struct RunTimes {
   double cpuSeconds;
 };
 
-// The two limits of the verdict, in percent. Steady runs spread ((slowest - fastest) / median)
-// by at most kSteadySpreadPercent: one second is one step of pendrox's number and 4.2% of a
-// 24-second run, so runs that spread by more give numbers more than a step apart. A run was busy
-// when its wall-clock time exceeds its CPU time by more than kBusyPercent: other programs had the
-// processor part of the time (measured: beside two busy loops, runs of 39.55 to 41.45 s of
-// wall-clock time took 26.5 to 27.4 s of CPU time; alone, the two agree within 1%).
-const double kSteadySpreadPercent = 5.0;
-const double kBusyPercent = 10.0;
+// A run was busy when its wall-clock time exceeds its CPU time by more than kBusyPercent
+// (record_rules.h, where the verdict's limits and reason texts are, with why).
 bool machineWasBusy(double wallSeconds, double cpuSeconds);
 
 // What pendrox prints for a workload of wallSeconds: lower with the chance 1 - upperChance,

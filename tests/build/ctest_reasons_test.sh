@@ -54,6 +54,27 @@ if [[ $actual != "$expected" ]]; then
   echo "$expected"
   exit 1
 fi
+# The whole path make test takes: ctest_reasons.sh runs ctest (here a stand-in on the path that
+# prints the output above and writes the log where ctest writes it, below the build folder it runs
+# in), passes ctest's output and status on, and adds the reasons read from that log.
+mkdir -p "$work/bin" "$work/build/Testing/Temporary"
+cat > "$work/bin/ctest" << STANDIN
+#!/usr/bin/env bash
+[[ \$* == "--output-on-failure -j 2" ]] || { echo "ctest got: \$*"; exit 99; }
+cp '$work/LastTest.log' Testing/Temporary/LastTest.log
+cat '$work/ctest.out'
+exit 8
+STANDIN
+chmod +x "$work/bin/ctest"
+script=$(cd "$(dirname "$reasons")" && pwd)/ctest_reasons.sh
+actual=$(cd "$work/build" && PATH="$work/bin:$PATH" bash "$script" --output-on-failure -j 2)
+status=$?
+if [[ $status != 8 || $actual != "$(cat "$work/ctest.out")"$'\n'"$expected" ]]; then
+  echo "FAIL: ctest_reasons.sh around a ctest that ended with status 8 ended with $status, printing:"
+  echo "$actual"
+  echo "expected ctest's output, then:$expected"
+  exit 1
+fi
 # Nothing at all when no test was skipped.
 echo "100% tests passed, 0 tests failed out of 4" > "$work/none-skipped.out"
 actual=$(bash "$reasons" --reasons "$work/none-skipped.out" "$work/LastTest.log" 2>&1)

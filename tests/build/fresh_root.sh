@@ -43,6 +43,9 @@ die() {
 ((EUID == 0)) || die "needs root (debootstrap and chroot)"
 command -v debootstrap > /dev/null || die "needs debootstrap: apt-get install debootstrap"
 
+# The root's size in MB, as du counts it.
+root_megabytes() { du -sm --one-file-system "$root" | cut -f1; }
+
 # Anything mounted below the root (debootstrap mounts /proc and /sys while it installs) is
 # unmounted before the root is removed, so that removing it never reaches the machine's own files.
 mounts_below_root() {
@@ -88,7 +91,7 @@ debootstrap --variant=minbase "$suite" "$root" "$mirror" > "$root.debootstrap.lo
   die "debootstrap failed"
 }
 unmount_all
-echo "the root takes $(du -sm --one-file-system "$root" | cut -f1) MB"
+echo "the root takes $(root_megabytes) MB"
 
 # A Debian 12 installation's sources, and this machine's apt settings (a proxy, a mirror's own
 # rules) for apt in the root.
@@ -110,17 +113,20 @@ in_root() { chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \
   bash -c "$1"; }
 
 # apt-get install as the documents give it; prints apt's lines on the download size and the disk
-# space, and the time the install took (update included for the first step).
+# space, how much the root grew (apt's "disk space" leaves out the packages it keeps in
+# /var/cache/apt/archives, which du counts) and the time the install took.
 install_step() {
   local name=$1
   shift
   say "$name: apt-get install $install_flags $*"
-  local step_start=$SECONDS
+  local step_start=$SECONDS size_before
+  size_before=$(root_megabytes)
   in_root "apt-get install -y $install_flags $*" > "$root.$name.log" 2>&1 || {
     tail -n 30 "$root.$name.log"
     die "$name: apt-get install failed"
   }
   grep -E '^(Need to get|After this operation|[0-9]+ upgraded)' "$root.$name.log" || true
+  echo "$name: the root grew by $(($(root_megabytes) - size_before)) MB (du -sm)"
   echo "$name: installed in $((SECONDS - step_start)) s"
 }
 

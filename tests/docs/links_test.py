@@ -11,6 +11,7 @@ import glob
 import os
 import re
 import sys
+import tempfile
 
 # The documents a reader moves between; docs/*.md is read as it stands.
 DOCUMENTS = ["README.md", "CONTRIBUTING.md", "docs/*.md", "tests/golden/README.md"]
@@ -114,10 +115,39 @@ ANCHOR_CASES = [
 ]
 
 
+# A small tree of documents whose links hold one of each fault, and the messages the check must
+# give: the project's own documents resolve, so only this shows that each fault is found.
+SELF_CHECK_FILES = {
+    "a.md": "# Top\n\n[ok](b.md#a-heading) [own](#top) [gone](#nowhere) [none](c.md)\n"
+            "[far](b.md#no-heading) [into code](tool.py#x) ![picture](b.md)\n"
+            "```\n[fenced](d.md)\n```\n",
+    "b.md": "## A heading\n",
+    "tool.py": "",
+}
+SELF_CHECK_MESSAGES = [
+    "a.md:3: #nowhere: no heading of a.md has the anchor #nowhere",
+    "a.md:3: c.md: no file c.md",
+    "a.md:4: b.md#no-heading: no heading of b.md has the anchor #no-heading",
+    "a.md:4: tool.py#x: an anchor into a file that is not Markdown",
+]
+
+
+def self_check_failures():
+    """Why the check misses or invents a fault in SELF_CHECK_FILES, as messages."""
+    with tempfile.TemporaryDirectory() as root:
+        for name, text in SELF_CHECK_FILES.items():
+            with open(os.path.join(root, name), "w", encoding="utf-8") as file:
+                file.write(text)
+        found = broken_links(root, "a.md")
+    if found == SELF_CHECK_MESSAGES:
+        return []
+    return ["the check of a tree with known faults gave %r, not %r" % (found, SELF_CHECK_MESSAGES)]
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                            os.path.join(os.path.dirname(__file__), "..", ".."))
-    failures = []
+    failures = self_check_failures()
     for heading, expected in ANCHOR_CASES:
         if anchor_of(heading) != expected:
             failures.append("anchor of %r: %r, GitHub gives %r"
