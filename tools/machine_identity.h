@@ -8,21 +8,22 @@
 // Each platform's readers are in machine_identity_<platform>.cpp, chosen by CMake. Readers return
 // "unknown" as the struct says (an empty string, 0, -1) and never fail. On Linux they read below a
 // root folder ("/" on a real machine; tests pass a fake one); other platforms ask the system and
-// do not use it.
+// do not use it (macOS through a table of its calls that tests replace: macos_readers.h).
 #ifndef PENDROX_TOOLS_MACHINE_IDENTITY_H
 #define PENDROX_TOOLS_MACHINE_IDENTITY_H
 
 #include <string>
 
 struct MachineIdentity {
-  std::string os;            // "Linux" or "Windows"
+  std::string os;            // "Linux", "Windows" or "macOS"
   std::string architecture;  // "x86_64" or "aarch64"
   std::string processor;     // the processor's model name, or "unknown"
   int logicalProcessors;     // 0 when unknown
-  int hypervisor;            // 1 or 0 as the processor reports it (x86), -1 where it cannot tell
+  int hypervisor;            // 1 or 0 as the processor (x86) or macOS reports it, -1 when unknown
   std::string emulator;      // empty on the machine itself; else "Wine 8.0", "user-mode emulator
-                             // (x86_64 processor)" for a program of another architecture, or
-                             // "x86-64 emulation on ARM64" (Windows on an ARM64 machine)
+                             // (x86_64 processor)" for a program of another architecture,
+                             // "x86-64 emulation on ARM64" (Windows on an ARM64 machine), or
+                             // "Rosetta 2 (x86_64 program on Apple silicon)"
   std::string nativeArchitecture;  // the machine's own architecture as the system reports it
                                    // ("x86_64", "aarch64"); empty where it does not tell
 };
@@ -75,7 +76,7 @@ std::string emulationAdvice(const MachineIdentity& machine, const std::string& v
 
 // Each platform's readers (machine_identity_<platform>.cpp).
 //
-// The system's name as a record gives it: "Linux", "Windows".
+// The system's name as a record gives it: "Linux", "Windows", "macOS".
 std::string osName();
 // The processor's model name; empty when unknown. Linux: cpuid's brand, else /proc/cpuinfo's model.
 std::string readProcessorModel(const std::string& root);
@@ -83,12 +84,13 @@ std::string readProcessorModel(const std::string& root);
 int readLogicalProcessors();
 // 1 when a hypervisor runs the machine, 0 when not, -1 when unknown.
 int readHypervisor();
-// The emulator that runs this program (Wine; qemu-user for a program of another architecture);
-// empty when none does. The system's own emulation is told by readNativeArchitecture.
+// The emulator that runs this program (Wine; qemu-user for a program of another architecture;
+// Rosetta 2); empty when none does. The system's own emulation is told by readNativeArchitecture.
 std::string readEmulator(const std::string& root, const std::string& architecture);
 // The machine's own architecture as the system reports it to this program, even when the system
 // emulates another for it ("x86_64", "aarch64"); empty where it does not tell. Windows:
-// IsWow64Process2. Linux: empty (qemu-user is readEmulator's).
+// IsWow64Process2. Linux: empty (qemu-user is readEmulator's). macOS: empty (Rosetta 2 is
+// readEmulator's).
 std::string readNativeArchitecture();
 
 #endif  // PENDROX_TOOLS_MACHINE_IDENTITY_H

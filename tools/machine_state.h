@@ -5,7 +5,8 @@
 // Every reader returns "unknown" (an empty string or vector, -1) where the platform cannot tell or
 // a file is missing, unreadable or malformed; none of them fails or throws. On Linux they read
 // below a root folder ("/" on a real machine; tests pass a fake one built from the kernel's
-// documented formats); on Windows they ask the system and the root is not used.
+// documented formats); on Windows and macOS they ask the system and the root is not used (macOS
+// through a table of its calls that tests replace: macos_readers.h).
 //
 // The readers (the sources below, one function each) are each platform's, in
 // machine_state_<platform>.cpp, chosen by CMake; the rest is shared, in machine_state.cpp.
@@ -66,13 +67,14 @@ long long readStealTicks(const std::string& root);
 
 // Processor time since boot, all CPUs together: busy (Linux: every column of /proc/stat's cpu line
 // but idle and iowait, and but guest and guest_nice, which user and nice hold already) and total;
-// in USER_HZ ticks on Linux, 100 ns units on Windows (GetSystemTimes); false when unknown.
+// in USER_HZ ticks on Linux, 100 ns units on Windows (GetSystemTimes), the host's load ticks on
+// macOS (host_statistics); false when unknown.
 bool readProcessorTimes(const std::string& root, long long& busy, long long& total);
 // The ticks of a second in readStealTicks' counts (USER_HZ on Linux); 0 where the platform has no
 // steal count.
 long long stealTicksPerSecond();
 // What the platform's frequency policy is called, for the machine line when it is unknown
-// ("governor unknown"): "governor" on Linux, "power plan" on Windows.
+// ("governor unknown"): "governor" on Linux, "power plan" on Windows, "power mode" on macOS.
 std::string frequencyPolicyName();
 // The share of processor time not idle between two readings, in percent; -1 when unknown.
 double busyPercentBetween(long long busyBefore, long long totalBefore, long long busyAfter,

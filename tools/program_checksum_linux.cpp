@@ -25,4 +25,6 @@ bool platformSha256(std::FILE*, Sha256Digest&) { return false; }
 
 #endif
 
-std::string programSha256() { return fileSha256("/proc/self/exe"); }
+std::string programFile() { return "/proc/self/exe"; }
+
+std::string programSha256() { return fileSha256(programFile()); }

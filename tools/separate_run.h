@@ -22,11 +22,13 @@ struct ChildOutcome {
 
 // Starts this program's own file with arguments, standard input and standard error shared with
 // this process, reads its standard output to the end and waits for it; the outcome says when the
-// child could not start. On Linux the file is selfLink, or startName (argv[0], looked up in PATH
-// when it names no folder) where selfLink does not exist: on a system without /proc, or in a test
-// that names a missing link to stand for one. Windows asks for the module's file.
+// child could not start. On a POSIX system the file is selfLink, by default the one the platform
+// names (programFile: /proc/self/exe on Linux, _NSGetExecutablePath's on macOS), or startName
+// (argv[0], looked up in PATH when it names no folder) where that does not exist or is unknown: on
+// a Linux without /proc, or in a test that names a missing link to stand for one. Windows asks for
+// the module's file.
 ChildOutcome runThisProgram(const char* startName, const std::vector<std::string>& arguments,
-                            const char* selfLink = "/proc/self/exe");
+                            const char* selfLink = nullptr);
 
 // The identifier of this process.
 long thisProcessId();

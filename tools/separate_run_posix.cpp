@@ -1,5 +1,5 @@
-// Runs of this program on POSIX systems: posix_spawn of the self link (or of argv[0]), its output
-// through a pipe.
+// Runs of this program on POSIX systems: posix_spawn of its own file as the platform names it (or
+// of argv[0]), its output through a pipe.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "program_checksum.h"
 #include "separate_run.h"
 
 extern char** environ;
@@ -48,12 +49,12 @@ std::string endingOf(int waitStatus) {
   return "ended abnormally";
 }
 
-ChildOutcome runChild(const char* selfLink, const char* startName,
+ChildOutcome runChild(const std::string& self, const char* startName,
                       const std::vector<std::string>& arguments) {
   int outputPipe[2];
   if (pipe(outputPipe) != 0) return startFailure(errno);
   pid_t child = 0;
-  int error = spawnChild(selfLink, false, arguments, outputPipe, child);
+  int error = self.empty() ? ENOENT : spawnChild(self.c_str(), false, arguments, outputPipe, child);
   if (error == ENOENT && startName != nullptr)
     error = spawnChild(startName, true, arguments, outputPipe, child);
   close(outputPipe[1]);
@@ -83,7 +84,7 @@ ChildOutcome runChild(const char* selfLink, const char* startName,
 
 ChildOutcome runThisProgram(const char* startName, const std::vector<std::string>& arguments,
                             const char* selfLink) {
-  return runChild(selfLink, startName, arguments);
+  return runChild(selfLink != nullptr ? selfLink : programFile(), startName, arguments);
 }
 
 long thisProcessId() { return static_cast<long>(getpid()); }

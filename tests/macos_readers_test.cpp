@@ -1,0 +1,236 @@
+// The macOS readers through their table of calls, handed stand-ins that answer as macOS documents
+// them: sysctlbyname(3) (0, or -1 with errno ENOENT for an unknown name and ENOMEM for a value that
+// does not fit; strings with their NUL, integers as int32), dyld's _NSGetExecutablePath (-1 and the
+// size needed when the buffer is too small) and host_statistics' HOST_CPU_LOAD_INFO (flavor 3,
+// four natural_t counters in the order user, system, idle, nice). They run on every system.
+#include "macos_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "machine_state.h"
+#include "run_summary.h"
+
+namespace {
+
+// A sysctl name and its value's bytes.
+struct SysctlValue {
+  std::string name;
+  std::string bytes;
+};
+
+SysctlValue text(const std::string& name, const std::string& value) { return {name, value + '\0'}; }
+
+SysctlValue int32(const std::string& name, std::int32_t value) {
+  std::string bytes(sizeof value, '\0');
+  std::memcpy(&bytes[0], &value, sizeof value);
+  return {name, bytes};
+}
+
+SysctlValue int64(const std::string& name, std::int64_t value) {
+  std::string bytes(sizeof value, '\0');
+  std::memcpy(&bytes[0], &value, sizeof value);
+  return {name, bytes};
+}
+
+// The stand-ins' answers: plain functions, as the table takes, read what the case set here.
+std::vector<SysctlValue> sysctlValues;
+std::string executablePath;
+int executablePathRefusals = 0;  // calls that answer -1 whatever the buffer's size
+int executablePathCalls = 0;
+std::uint32_t loadTicks[4] = {};  // user, system, idle, nice
+int hostStatisticsResult = 0;
+std::uint32_t hostStatisticsCount = 4;
+
+int fakeSysctlByName(const char* name, void* oldValue, std::size_t* oldLength, void* newValue,
+                     std::size_t newLength) {
+  if (newValue != nullptr || newLength != 0) {
+    errno = EPERM;
+    return -1;
+  }
+  for (const SysctlValue& value : sysctlValues) {
+    if (value.name != name) continue;
+    if (oldValue != nullptr && *oldLength < value.bytes.size()) {
+      errno = ENOMEM;
+      return -1;
+    }
+    if (oldValue != nullptr) std::memcpy(oldValue, value.bytes.data(), value.bytes.size());
+    *oldLength = value.bytes.size();
+    return 0;
+  }
+  errno = ENOENT;
+  return -1;
+}
+
+int fakeExecutablePath(char* buffer, std::uint32_t* size) {
+  executablePathCalls++;
+  const auto needed = static_cast<std::uint32_t>(executablePath.size() + 1);
+  if (executablePathCalls <= executablePathRefusals || *size < needed) {
+    *size = needed;
+    return -1;
+  }
+  std::memcpy(buffer, executablePath.c_str(), needed);
+  return 0;
+}
+
+// HOST_CPU_LOAD_INFO is flavor 3, of 4 words (mach/host_info.h); KERN_INVALID_ARGUMENT (4) for
+// another flavor or too little room, as the kernel answers.
+int fakeHostStatistics(int flavor, std::int32_t* info, std::uint32_t* count) {
+  if (flavor != 3 || *count < 4) return 4;
+  if (hostStatisticsResult != 0) return hostStatisticsResult;
+  std::memcpy(info, loadTicks, sizeof loadTicks);
+  *count = hostStatisticsCount;
+  return 0;
+}
+
+const MacosCalls kFakeCalls = {fakeSysctlByName, fakeExecutablePath, fakeHostStatistics};
+
+TEST(MacosReaders, BrandStringAndLogicalProcessorsComeFromSysctl) {
+  const struct {
+    const char* name;
+    std::vector<SysctlValue> values;
+    std::string model;
+    int logicalProcessors;
+  } cases[] = {
+      {"Apple silicon",
+       {text("machdep.cpu.brand_string", "Apple M2 Pro"), int32("hw.logicalcpu", 12)},
+       "Apple M2 Pro",
+       12},
+      {"Intel",
+       {text("machdep.cpu.brand_string", "Intel(R) Core(TM) i9-9880H CPU @ 2.30GHz"),
+        int32("hw.logicalcpu", 16)},
+       "Intel(R) Core(TM) i9-9880H CPU @ 2.30GHz",
+       16},
+      {"an empty brand string", {text("machdep.cpu.brand_string", "")}, "", 0},
+      {"names missing", {}, "", 0},
+      {"a count of 0", {int32("hw.logicalcpu", 0)}, "", 0},
+      {"a count that is not an int32", {int64("hw.logicalcpu", 8)}, "", 0},
+  };
+  for (const auto& c : cases) {
+    sysctlValues = c.values;
+    EXPECT_EQ(macosProcessorModel(kFakeCalls), c.model) << "case " << c.name;
+    EXPECT_EQ(macosLogicalProcessors(kFakeCalls), c.logicalProcessors) << "case " << c.name;
+  }
+}
+
+TEST(MacosReaders, HvVmmPresentTellsAHypervisor) {
+  const struct {
+    const char* name;
+    std::vector<SysctlValue> values;
+    int hypervisor;
+  } cases[] = {
+      {"a virtual machine", {int32("kern.hv_vmm_present", 1)}, 1},
+      {"the machine itself", {int32("kern.hv_vmm_present", 0)}, 0},
+      {"missing", {}, -1},
+      {"another value", {int32("kern.hv_vmm_present", 2)}, -1},
+  };
+  for (const auto& c : cases) {
+    sysctlValues = c.values;
+    EXPECT_EQ(macosHypervisor(kFakeCalls), c.hypervisor) << "case " << c.name;
+  }
+}
+
+// Rosetta 2 names the emulator, and a record with an emulator does not count.
+TEST(MacosReaders, ProcTranslatedNamesRosettaAndTheRecordDoesNotCount) {
+  const std::string rosetta = "Rosetta 2 (x86_64 program on Apple silicon)";
+  const struct {
+    const char* name;
+    std::vector<SysctlValue> values;
+    std::string emulator;
+  } cases[] = {
+      {"translated", {int32("sysctl.proc_translated", 1)}, rosetta},
+      {"native", {int32("sysctl.proc_translated", 0)}, ""},
+      {"missing (an Intel Mac, an older system)", {}, ""},
+  };
+  for (const auto& c : cases) {
+    sysctlValues = c.values;
+    const std::string emulator = macosEmulator(kFakeCalls, "x86_64");
+    EXPECT_EQ(emulator, c.emulator) << "case " << c.name;
+    const std::vector<std::string> reasons =
+        countReasons({true, true, emulator}, MachineState{}, {true, true, {}});
+    const std::vector<std::string> expected =
+        c.emulator.empty() ? std::vector<std::string>{}
+                           : std::vector<std::string>{"run under an emulator (" + rosetta + ")"};
+    EXPECT_EQ(reasons, expected) << "case " << c.name;
+  }
+}
+
+TEST(MacosReaders, ExecutablePathIsAskedAgainAtTheSizeDyldNeeds) {
+  const std::string deep = "/Users/anna/" + std::string(3000, 'd') + "/pendrox-trace";
+  const std::string longestFirst = "/" + std::string(1022, 'p');  // 1024 bytes with its NUL
+  const struct {
+    const char* name;
+    std::string path;
+    int refusals;
+    std::string read;
+    int calls;
+  } cases[] = {
+      {"fits", "/Users/anna/pendrox-1.0.0-macos/pendrox-trace", 0,
+       "/Users/anna/pendrox-1.0.0-macos/pendrox-trace", 1},
+      {"fits exactly", longestFirst, 0, longestFirst, 1},
+      {"one byte too long", longestFirst + "q", 0, longestFirst + "q", 2},
+      {"too small, then retried", deep, 0, deep, 2},
+      {"failing every time", deep, 5, "", 2},
+      {"failing without asking for more", "/Users/anna/pendrox-trace", 5, "", 1},
+  };
+  for (const auto& c : cases) {
+    executablePath = c.path;
+    executablePathRefusals = c.refusals;
+    executablePathCalls = 0;
+    EXPECT_EQ(macosExecutablePath(kFakeCalls), c.read) << "case " << c.name;
+    EXPECT_EQ(executablePathCalls, c.calls) << "case " << c.name;
+  }
+}
+
+TEST(MacosReaders, CpuLoadTicksGiveBusyAndTotal) {
+  const struct {
+    const char* name;
+    std::uint32_t ticks[4];  // user, system, idle, nice
+    int result;
+    std::uint32_t count;
+    bool known;
+    long long busy, total;
+  } cases[] = {
+      {"user, system and nice are busy", {700, 200, 9000, 100}, 0, 4, true, 1000, 10000},
+      {"an idle machine", {0, 0, 5000, 0}, 0, 4, true, 0, 5000},
+      {"counters above 2^31 (natural_t)",
+       {4000000000u, 1, 4000000000u, 2},
+       0,
+       4,
+       true,
+       4000000003LL,
+       8000000003LL},
+      {"the call fails (KERN_FAILURE)", {1, 2, 3, 4}, 5, 4, false, 0, 0},
+      {"fewer words than the flavor has", {1, 2, 3, 4}, 0, 3, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::memcpy(loadTicks, c.ticks, sizeof loadTicks);
+    hostStatisticsResult = c.result;
+    hostStatisticsCount = c.count;
+    long long busy = 0, total = 0;
+    ASSERT_EQ(macosProcessorTimes(kFakeCalls, busy, total), c.known) << "case " << c.name;
+    if (!c.known) continue;
+    EXPECT_EQ(busy, c.busy) << "case " << c.name;
+    EXPECT_EQ(total, c.total) << "case " << c.name;
+  }
+  hostStatisticsResult = 0;
+  hostStatisticsCount = 4;
+}
+
+// Two readings a second apart give the busy share before the runs: 300 of 1000 ticks busy.
+TEST(MacosReaders, TwoReadingsOfTheLoadTicksGiveTheBusyShare) {
+  const std::uint32_t before[4] = {5000, 2000, 90000, 500};
+  const std::uint32_t after[4] = {5200, 2080, 90700, 520};
+  long long busyBefore = 0, totalBefore = 0, busyAfter = 0, totalAfter = 0;
+  std::memcpy(loadTicks, before, sizeof loadTicks);
+  ASSERT_TRUE(macosProcessorTimes(kFakeCalls, busyBefore, totalBefore));
+  std::memcpy(loadTicks, after, sizeof loadTicks);
+  ASSERT_TRUE(macosProcessorTimes(kFakeCalls, busyAfter, totalAfter));
+  EXPECT_DOUBLE_EQ(busyPercentBetween(busyBefore, totalBefore, busyAfter, totalAfter), 30.0);
+}
+
+}  // namespace
