@@ -179,8 +179,9 @@ test-portable: portable
 
 # Every release archive and SHA256SUMS in $(RELEASE_DIR), built reproducibly (packaging/release.sh;
 # the builds are in $(RELEASE_WORK_DIR)). `make package` is the same target.
-release:
+release: node_modules/.package-lock.json
 	GENERATOR="$(GENERATOR)" JOBS="$(JOBS)" CMAKE_FLAGS="$(CMAKE_FLAGS)" \
+	  ZIG_CACHE_DIR="$(abspath $(ZIG_CACHE_DIR))" \
 	  bash packaging/release.sh $(RELEASE_DIR) $(RELEASE_WORK_DIR)
 
 package: release

@@ -1,8 +1,10 @@
 # The release archives' contents. `make release` (packaging/release.sh) installs each platform's
 # build into a folder and packs it reproducibly; cpack in a build folder packs the same contents
 # quickly, with the time stamps and owners of the moment:
-# pendrox-<version>-<linux|windows>-<processor> holding the program, pendrox-trace, the shipped
-# instance beside them and README.txt for contestants.
+# pendrox-<version>-<linux|windows|macos>-<processor> holding the program, pendrox-trace, the
+# shipped instance beside them and README.txt for contestants. macOS's processor is "universal":
+# release.sh joins the Apple silicon and Intel builds into universal programs (llvm-lipo-14) and
+# packs them with this README, which each of the two builds writes alike.
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" pendrox_processor)
 if(pendrox_processor STREQUAL "amd64")
   set(pendrox_processor x86_64)
@@ -36,6 +38,34 @@ if(WIN32)
       "The number it prints must be the one on the archive's line in SHA256SUMS.")
   set(PENDROX_FACTOR 13)
   set(pendrox_newline WIN32)
+elseif(APPLE)
+  set(pendrox_platform macos)
+  set(pendrox_processor universal)
+  set(CPACK_GENERATOR TGZ)
+  set(PENDROX_SYSTEM "macOS 11 or later (Apple silicon and Intel)")
+  set(PENDROX_PROGRAM pendrox)
+  set(PENDROX_TRACE_PROGRAM pendrox-trace)
+  set(PENDROX_VERIFY_COMMAND "./pendrox-trace --verify")
+  # macOS holds a program that a browser downloaded (the quarantine attribute, which unpacking
+  # passes on) until it is allowed; the programs carry an ad-hoc signature, not Apple's. Terminal
+  # set to open under Rosetta starts the Intel code of a universal program on Apple silicon.
+  set(PENDROX_HOW_TO_START
+      "Open Terminal (in Applications, Utilities), type cd and a space, drag this folder
+     from Finder onto the Terminal window, press Enter, then type ./pendrox
+     macOS holds a program that a browser downloaded until you allow it: if it says that
+     pendrox cannot be opened, or that Apple cannot check it, type in Terminal, in this folder:
+       xattr -dr com.apple.quarantine ../pendrox-${PROJECT_VERSION}-macos-universal
+     which allows both programs of this folder, and type ./pendrox again. Or open System
+     Settings, Privacy & Security (before macOS 13: System Preferences, Security & Privacy,
+     General), click Open Anyway beside pendrox, and start it again. Use Terminal as it comes:
+     with Open using Rosetta ticked in its Get Info window, a Mac with Apple silicon runs the
+     programs' Intel code, which is slower.")
+  set(PENDROX_SHELL "Terminal")
+  set(PENDROX_CHECK_WHERE "in the folder that holds the downloaded archive and SHA256SUMS")
+  set(PENDROX_CHECK_COMMAND "shasum -a 256 -c --ignore-missing SHA256SUMS")
+  set(PENDROX_CHECK_RESULT "It must print the archive's name followed by OK.")
+  set(PENDROX_FACTOR 12)
+  set(pendrox_newline UNIX)
 else()
   set(pendrox_platform linux)
   set(CPACK_GENERATOR TGZ)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -142,6 +144,8 @@ TEST(MachineIdentity, ReleaseArchiveNamesTheSystemAndArchitecture) {
       {"Windows", "x86_64", "pendrox-1.2.3-windows-x86_64.zip"},
       {"Linux", "x86_64", "pendrox-1.2.3-linux-x86_64.tar.gz"},
       {"Linux", "aarch64", "pendrox-1.2.3-linux-aarch64.tar.gz"},
+      {"macOS", "aarch64", "pendrox-1.2.3-macos-universal.tar.gz"},
+      {"macOS", "x86_64", "pendrox-1.2.3-macos-universal.tar.gz"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(releaseArchiveName(c.os, c.architecture, "1.2.3"), c.archive)
@@ -149,26 +153,31 @@ TEST(MachineIdentity, ReleaseArchiveNamesTheSystemAndArchitecture) {
 }
 
 #ifdef PENDROX_SOURCE_DIR
-// Every Linux and Windows archive that packaging/release.sh builds ("build PLATFORM KIND") has the
-// name that releaseArchiveName gives it, so the advice names an archive of the release.
+// Every archive that packaging/release.sh builds ("build PLATFORM KIND", "build_universal
+// PLATFORM KIND") has the name that releaseArchiveName gives it, so the advice names an archive
+// of the release.
 TEST(MachineIdentity, ReleaseArchiveNameIsTheNameReleaseShGives) {
   std::ifstream script(PENDROX_SOURCE_DIR "/packaging/release.sh");
   ASSERT_TRUE(script) << "packaging/release.sh";
-  bool windowsSeen = false;
+  const std::map<std::string, std::string> osNames = {
+      {"linux", "Linux"}, {"windows", "Windows"}, {"macos", "macOS"}};
+  std::set<std::string> seen;
   for (std::string line; std::getline(script, line);) {
     std::istringstream words(line);
     std::string command, platform, kind;
-    if (!(words >> command >> platform >> kind) || command != "build") continue;
+    if (!(words >> command >> platform >> kind) ||
+        (command != "build" && command != "build_universal"))
+      continue;
     const size_t dash = platform.find('-');
-    const std::string system = platform.substr(0, dash);
-    if (dash == std::string::npos || (system != "linux" && system != "windows")) continue;
-    windowsSeen = windowsSeen || system == "windows";
-    EXPECT_EQ(releaseArchiveName(system == "linux" ? "Linux" : "Windows", platform.substr(dash + 1),
-                                 "1.2.3"),
+    const auto os = osNames.find(platform.substr(0, dash));
+    if (dash == std::string::npos || os == osNames.end()) continue;
+    seen.insert(platform);
+    EXPECT_EQ(releaseArchiveName(os->second, platform.substr(dash + 1), "1.2.3"),
               "pendrox-1.2.3-" + platform + "." + kind)
         << line;
   }
-  EXPECT_TRUE(windowsSeen) << "no Windows archive in packaging/release.sh";
+  for (const char* platform : {"windows-aarch64", "windows-x86_64", "macos-universal"})
+    EXPECT_EQ(seen.count(platform), 1u) << "no " << platform << " archive in packaging/release.sh";
 }
 #endif
 

@@ -129,7 +129,8 @@ std::string releaseArchiveName(const std::string& os, const std::string& archite
                                const std::string& version) {
   std::string system = os;
   for (char& c : system) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return "pendrox-" + version + "-" + system + "-" + architecture +
+  const std::string processor = os == "macOS" ? "universal" : architecture;
+  return "pendrox-" + version + "-" + system + "-" + processor +
          (os == "Windows" ? ".zip" : ".tar.gz");
 }
 

@@ -65,8 +65,9 @@ std::string systemEmulation(const std::string& architecture, const std::string& 
 std::string emulatorOf(const std::string& emulatorRead, const std::string& architecture,
                        const std::string& nativeArchitecture);
 // The archive of the release for a system and architecture, named as packaging/release.sh names
-// it (the system in lower case; a zip for Windows, else a tar.gz):
-// pendrox-1.0.0-windows-aarch64.zip, pendrox-1.0.0-linux-x86_64.tar.gz.
+// it (the system in lower case; a zip for Windows, else a tar.gz; one archive of universal
+// programs for every Mac): pendrox-1.0.0-windows-aarch64.zip, pendrox-1.0.0-linux-x86_64.tar.gz,
+// pendrox-1.0.0-macos-universal.tar.gz.
 std::string releaseArchiveName(const std::string& os, const std::string& architecture,
                                const std::string& version);
 // The line of advice that pendrox-trace prints before the runs when the system's own emulation
