@@ -2,13 +2,16 @@
 # Tests of the release that `make release` builds: package_test.sh RELEASE_DIR
 #
 # SHA256SUMS lists every archive and verifies with sha256sum -c; PROGRAMS.SHA256SUMS lists every
-# program of every archive by its path once unpacked, and verifies where the three archives are
+# program of every archive by its path once unpacked, and verifies where the five archives are
 # unpacked side by side. Each archive holds one folder
 # with exactly the program, pendrox-trace, the shipped instance and README.txt, owned by 0:0.
 # The Linux programs are static executables with no program interpreter: the x86_64 pendrox runs
 # in an empty root filesystem (chroot) and the aarch64 one under qemu-aarch64 without any ARM
 # library. Unpacked into a temporary folder, each program runs there with piped input (the
 # Windows one under Wine, the aarch64 one under qemu) and its output is checked byte for byte.
+# The macOS and the ARM64 Windows programs cannot run on this machine: their files are read
+# (llvm-objdump-14, llvm-nm-14, llvm-lipo-14, file) for their machine types, the libraries they
+# link, the generator they draw from and, for Apple silicon, an intact code signature.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -20,20 +23,23 @@ version=$(sed -n 's/^project(pendrox VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 linux_x86_64=pendrox-$version-linux-x86_64.tar.gz
 linux_aarch64=pendrox-$version-linux-aarch64.tar.gz
 windows_x86_64=pendrox-$version-windows-x86_64.zip
+windows_aarch64=pendrox-$version-windows-aarch64.zip
+macos_universal=pendrox-$version-macos-universal.tar.gz
 VERIFIED="verified: this build does the reference work (fingerprint 992274595)"
 
-# The release folder holds the three archives, SHA256SUMS, which lists each of them once and
+# The release folder holds the five archives, SHA256SUMS, which lists each of them once and
 # verifies, and PROGRAMS.SHA256SUMS.
 check_checksums() {
-  local listed held expected="$linux_aarch64 $linux_x86_64 $windows_x86_64 "
+  local listed held
+  local expected="$linux_aarch64 $linux_x86_64 $macos_universal $windows_aarch64 $windows_x86_64 "
   held=$(cd "$release_dir" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
   if [[ $held == "PROGRAMS.SHA256SUMS SHA256SUMS $expected" ]]; then
-    pass "the release folder holds the three archives, SHA256SUMS and PROGRAMS.SHA256SUMS"
+    pass "the release folder holds the five archives, SHA256SUMS and PROGRAMS.SHA256SUMS"
   else
     fail "the release folder holds $held; expected PROGRAMS.SHA256SUMS SHA256SUMS $expected"
   fi
   listed=$(sed -n 's/^[0-9a-f]\{64\}  //p' "$release_dir/SHA256SUMS" | LC_ALL=C sort | tr '\n' ' ')
-  if [[ $listed == "$expected" && $(wc -l < "$release_dir/SHA256SUMS") == 3 ]]; then
+  if [[ $listed == "$expected" && $(wc -l < "$release_dir/SHA256SUMS") == 5 ]]; then
     pass "SHA256SUMS has one line per archive"
   else
     fail "SHA256SUMS lists $listed; expected one line each for $expected"
@@ -48,23 +54,26 @@ check_checksums() {
 }
 
 # PROGRAMS.SHA256SUMS has one line for each program of each archive, named by its path once
-# unpacked, and verifies with sha256sum -c where the three archives are unpacked side by side.
+# unpacked, and verifies with sha256sum -c where the five archives are unpacked side by side.
 check_program_checksums() {
   local sums=$release_dir/PROGRAMS.SHA256SUMS folder listed expected archive platform
-  expected=$(for platform in linux-aarch64 linux-x86_64; do
+  expected=$(for platform in linux-aarch64 linux-x86_64 macos-universal; do
     printf "pendrox-$version-$platform/%s\n" pendrox pendrox-trace
   done
-  printf "pendrox-$version-windows-x86_64/%s\n" pendrox.exe pendrox-trace.exe)
+  for platform in windows-aarch64 windows-x86_64; do
+    printf "pendrox-$version-$platform/%s\n" pendrox.exe pendrox-trace.exe
+  done)
   expected=$(LC_ALL=C sort <<< "$expected" | tr '\n' ' ')
   listed=$(sed -n 's/^[0-9a-f]\{64\}  //p' "$sums" | LC_ALL=C sort | tr '\n' ' ')
-  if [[ $listed == "$expected" && $(wc -l < "$sums") == 6 ]]; then
+  if [[ $listed == "$expected" && $(wc -l < "$sums") == 10 ]]; then
     pass "PROGRAMS.SHA256SUMS has one line per program of each archive"
   else
     fail "PROGRAMS.SHA256SUMS lists $listed; expected one line each for $expected"
     sed 's/^/     /' "$sums"
   fi
   folder=$(mktemp -d "$WORK/programs.XXXXXX")
-  for archive in "$linux_x86_64" "$linux_aarch64" "$windows_x86_64"; do
+  for archive in "$linux_x86_64" "$linux_aarch64" "$windows_x86_64" "$windows_aarch64" \
+    "$macos_universal"; do
     (cd "$folder" && cmake -E tar xf "$release_dir/$archive") || fail "cannot unpack $archive"
   done
   if (cd "$folder" && sha256sum -c --strict "$sums" > "$WORK/programs.out" 2>&1); then
@@ -248,6 +257,106 @@ check_package() {
   check_readme "$1" "$unpacked" "$3" "$4"
 }
 
+# pe_imports FILE: each function that the Windows program FILE imports, as "DLL function" lines
+# (llvm-objdump-14 -p prints the import tables).
+pe_imports() {
+  llvm-objdump-14 -p "$1" | awk '/^[^ \t]/ { dll = "" } /DLL Name:/ { dll = $3; next }
+    dll != "" && /^[ \t]+[0-9]+[ \t]+[A-Za-z_]/ { print dll, $2 }'
+}
+
+# dll_names FILE: the DLLs that the Windows program FILE imports, in lower case (Windows names
+# them regardless of case), one a line, sorted.
+dll_names() { pe_imports "$1" | cut -d ' ' -f 1 | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort -u; }
+
+# check_windows_arm64 NAME FILE X86_64_FILE: FILE is a console program for Windows on ARM64, draws
+# the Microsoft C runtime's rand() (msvcrt.dll: the Windows work) and imports no DLL that the
+# x86_64 program of the same name, X86_64_FILE, does not.
+check_windows_arm64() {
+  local kind format imports dlls others=
+  kind=$(file -b "$2")
+  format=$(llvm-objdump-14 -f "$2" | sed -n 's/.*file format //p')
+  if [[ $kind == "PE32+ executable (console) Aarch64, for MS Windows"* && $format == coff-arm64 ]]
+  then
+    pass "$1: $kind ($format)"
+  else
+    fail "$1: file says '$kind', llvm-objdump-14 '$format'; expected a PE32+ console program \
+for Aarch64 (coff-arm64)"
+  fi
+  imports=$(pe_imports "$2")
+  if grep -qx 'msvcrt.dll rand' <<< "$imports" && grep -qx 'msvcrt.dll srand' <<< "$imports"; then
+    pass "$1: imports rand and srand from msvcrt.dll, the Microsoft C runtime (the Windows work)"
+  else
+    fail "$1: does not import rand and srand from msvcrt.dll; it imports \
+$(grep -i 'rand$' <<< "$imports" | tr '\n' ' ')"
+  fi
+  dlls=$(dll_names "$2")
+  for name in $dlls; do
+    grep -qxF "$name" <<< "$(dll_names "$3")" || others+="$name "
+  done
+  if [[ -z $dlls ]]; then
+    fail "$1: llvm-objdump-14 -p finds no import"
+  elif [[ -n $others ]]; then
+    fail "$1: imports $others, which the x86_64 program does not"
+  else
+    pass "$1: imports $(tr '\n' ' ' <<< "$dlls")as the x86_64 program does, no other"
+  fi
+}
+
+# check_macos NAME FILE PROGRAM_NAME: FILE is a universal program of x86_64 and arm64 code, each
+# for macOS 11 and later (as README.txt says), linking the system's libSystem alone and importing
+# neither _rand nor _srand (it draws the project's copy of glibc's generator: the Linux work);
+# the arm64 code carries a code signature that its bytes match, under the name PROGRAM_NAME.
+check_macos() {
+  local kind architectures architecture dylibs undefined drawn headers minimum signature
+  kind=$(file -b "$2")
+  architectures=$(llvm-lipo-14 -archs "$2" 2>&1 | xargs)
+  if [[ $kind == "Mach-O universal binary with 2 architectures: "* &&
+    $kind == *"Mach-O 64-bit x86_64 executable"* && $kind == *"Mach-O 64-bit arm64 executable"* &&
+    $architectures == "x86_64 arm64" ]]; then
+    pass "$1: universal, of x86_64 and arm64 executables (llvm-lipo-14 -archs: $architectures)"
+  else
+    fail "$1: file says '$kind', llvm-lipo-14 -archs '$architectures'; expected a universal \
+program of x86_64 and arm64 executables"
+  fi
+  for architecture in arm64 x86_64; do
+    dylibs=$(llvm-objdump-14 --macho --dylibs-used --arch="$architecture" "$2" |
+      sed -n 's/^[[:space:]]*\([^ ]*\) (compatibility version.*/\1/p' | tr '\n' ' ')
+    if [[ $dylibs == "/usr/lib/libSystem.B.dylib " ]]; then
+      pass "$1 ($architecture): links /usr/lib/libSystem.B.dylib alone"
+    else
+      fail "$1 ($architecture): links $dylibs; expected /usr/lib/libSystem.B.dylib alone"
+    fi
+    undefined=$(llvm-nm-14 -u --arch="$architecture" "$2") || undefined=
+    drawn=$(grep -xE '_s?rand' <<< "$undefined" | xargs)
+    if [[ -z $undefined ]]; then
+      fail "$1 ($architecture): llvm-nm-14 -u lists no imported symbol"
+    elif [[ -n $drawn ]]; then
+      fail "$1 ($architecture): imports $drawn: it draws macOS's generator, not the Linux work"
+    else
+      pass "$1 ($architecture): imports neither _rand nor _srand \
+($(wc -l <<< "$undefined") symbols imported)"
+    fi
+    headers=$(llvm-objdump-14 --macho --all-headers --arch="$architecture" "$2")
+    minimum=$(awk '$2 == "LC_BUILD_VERSION" { found = 1 } found && $1 == "minos" { print $2; exit }' \
+      <<< "$headers")
+    if [[ $minimum == 11.0 ]]; then
+      pass "$1 ($architecture): for macOS 11.0 and later (LC_BUILD_VERSION), as README.txt says"
+    else
+      fail "$1 ($architecture): LC_BUILD_VERSION's minimum is '$minimum'; README.txt says macOS 11"
+    fi
+  done
+  headers=$(llvm-objdump-14 --macho --all-headers --arch=arm64 "$2")
+  if ! grep -q 'cmd LC_CODE_SIGNATURE$' <<< "$headers"; then
+    fail "$1 (arm64): no LC_CODE_SIGNATURE: macOS does not start unsigned arm64 code"
+  elif ! signature=$(python3 "$here/macho_signature.py" "$2"); then
+    fail "$1 (arm64): the code signature does not hold: $signature"
+  elif [[ $signature != "identifier $3, ad hoc, "*": all match" ]]; then
+    fail "$1 (arm64): the code signature is not the linker's ad-hoc one named $3: $signature"
+  else
+    pass "$1 (arm64): LC_CODE_SIGNATURE, and its code directory matches the code: $signature"
+  fi
+}
+
 check_checksums
 check_program_checksums
 
@@ -306,6 +415,34 @@ if check_package "$windows_x86_64" pendrox.exe pendrox-trace.exe "certutil -hash
     else
       fail "$program imports $imports; expected KERNEL32.dll and msvcrt.dll, and only $allowed"
     fi
+  done
+fi
+
+# Windows on ARM64 and macOS: no program of theirs runs on this machine (an ARM64 Windows program
+# runs neither under Wine nor under qemu-user, a Mach-O program under neither), so their files
+# are read. The same compiler, libc++ and generator run on Linux in make test-portable.
+echo "note the macOS and ARM64 Windows programs cannot run here: their files are checked, not run"
+if check_package "$windows_aarch64" pendrox.exe pendrox-trace.exe \
+  "certutil -hashfile $windows_aarch64 SHA256"; then
+  x86_64_folder=$(unpack "$release_dir/$windows_x86_64")
+  for program in pendrox.exe pendrox-trace.exe; do
+    check_windows_arm64 "$windows_aarch64: $program" "$unpacked/$program" "$x86_64_folder/$program"
+  done
+fi
+
+LINE_END=$'\n'
+FACTOR=12
+if check_package "$macos_universal" pendrox pendrox-trace \
+  "shasum -a 256 -c --ignore-missing SHA256SUMS"; then
+  quarantine="xattr -dr com.apple.quarantine ../$(basename "$unpacked")"
+  if grep -qF "$quarantine" "$unpacked/README.txt" && grep -q '^pendrox .* for macOS 11 ' \
+    "$unpacked/README.txt"; then
+    pass "$macos_universal: README.txt names macOS 11 and '$quarantine'"
+  else
+    fail "$macos_universal: README.txt does not name macOS 11 and '$quarantine'"
+  fi
+  for program in pendrox pendrox-trace; do
+    check_macos "$macos_universal: $program" "$unpacked/$program" "$program"
   done
 fi
 
