@@ -57,7 +57,8 @@ help:
 	@echo "make test-portable  their goldens and --verify, the aarch64 ones under qemu-aarch64"
 	@echo "make release        every release archive and SHA256SUMS in $(RELEASE_DIR) (= make package)"
 	@echo "make test-release   unpack each archive and run its programs (= make test-package)"
-	@echo "make test-reproducible  two release builds from two clones must be byte-identical"
+	@echo "make test-reproducible  the release and a build of the commit in a clone elsewhere must be"
+	@echo "                        byte-identical"
 	@echo "make bench          time the workload and its cost curve (bench/run.sh)"
 	@echo "make bench-portable the shipped workload with glibc's rand() and with the copy of glibc's"
 	@echo "                   generator (pendrox-trace-portable), alternating; their wall-time ratio"
@@ -193,10 +194,13 @@ test-release: release
 
 test-package: test-release
 
-# Builds the release twice from clean clones of the commit in two folders and compares the bytes.
-test-reproducible:
+# Makes the release in the tree, builds the commit again in a clone in another folder, with another
+# umask and time zone, and compares the bytes (with uncommitted changes in the tree: two clones).
+# The builds share the pinned Zig's cache of the libraries it builds for each target.
+test-reproducible: release
 	GENERATOR="$(GENERATOR)" JOBS="$(JOBS)" CMAKE_FLAGS="$(CMAKE_FLAGS)" \
-	  bash tests/release/reproducible_test.sh
+	  ZIG_CACHE_DIR="$(abspath $(ZIG_CACHE_DIR))" \
+	  bash tests/release/reproducible_test.sh $(RELEASE_DIR)
 
 # Re-records the golden traces that this project records itself (tests/golden/record.sh): the
 # Linux ones with pendrox-trace, and with GOLDEN_PLATFORMS holding windows, the Windows ones in the
