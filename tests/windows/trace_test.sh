@@ -58,6 +58,7 @@ case $case_name in
     pattern+=$'wall-clock seconds: median [0-9.]+, fastest [0-9.]+, slowest [0-9.]+; spread [0-9.]+%\n'
     pattern+=$'pendrox would report [0-9]+ to [0-9]+ over the runs; for the median run most likely [0-9]+, on average [0-9]+\\.[0-9]\n'
     pattern+=$'(steady|unsteady: [^\n]+)\n'
+    pattern+=$'record written to [^\n]*record\\.json\n'
     pattern+=$'verified: this build does the reference work \\(fingerprint 31566\\)\n'
     [[ "$(cat "$work/report")"$'\n' =~ ^$pattern$ ]] || fail "the report is not the verified one"
     [[ ! -s $work/err ]] || fail "standard error is not empty: $(cat "$work/err")"
