@@ -348,6 +348,11 @@ class RecordAgainstItsRuns(unittest.TestCase):
              ["instance"]),
             ("verified against the other reference", edited(quiet, reference="Microsoft C "
                                                             "runtime"), ["reference"]),
+            ("macOS: the Linux work's factor", steady(20.0, os_name="macOS"), []),
+            ("macOS with the Windows factor", edited(steady(20.0, os_name="macOS"), factor=13),
+             ["factor"]),
+            ("macOS against the Microsoft reference", edited(
+                steady(20.0, os_name="macOS"), reference="Microsoft C runtime"), ["reference"]),
         ]
         for description, document, fields in cases:
             with self.subTest(description):
@@ -655,6 +660,8 @@ class OutOfLine(unittest.TestCase):
                 [40.0, 40.1, 40.2], release=False)], 3, False),
             ("edited, far", same + [edited(steady(30.0), pendrox_number=240)], 3, False),
             ("Windows beside Linux", same + [steady(30.0, os_name="Windows")], 3, False),
+            ("macOS beside Linux, the same factor", same + [steady(30.0, os_name="macOS")], 3,
+             False),
             ("ARM beside x86_64", same + [steady(30.0, architecture="aarch64")], 3, False),
             ("another model", same + [steady(30.0, model=I7)], 3, False),
             ("the model spaced apart", same[:2] + [steady(30.0, model=RYZEN.replace(" ", "  "))],

@@ -50,9 +50,10 @@ import textwrap
 import warnings
 
 # The factor pendrox multiplies its seconds by, and the C library whose rand() the reference
-# trace was recorded with, for each OS.
-FACTOR = {"Linux": 12, "Windows": 13}
-REFERENCE = {"Linux": "glibc", "Windows": "Microsoft C runtime"}
+# trace was recorded with, for each OS. The macOS programs do the Linux work (the project's copy
+# of glibc's generator); their records still form groups of their own, by OS.
+FACTOR = {"Linux": 12, "Windows": 13, "macOS": 12}
+REFERENCE = {"Linux": "glibc", "Windows": "Microsoft C runtime", "macOS": "glibc"}
 VERIFIED_INSTANCE = "benchmarkinput.ttp"
 
 HERE = os.path.dirname(os.path.abspath(__file__))
