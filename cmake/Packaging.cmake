@@ -51,7 +51,7 @@ elseif(APPLE)
   # set to open under Rosetta starts the Intel code of a universal program on Apple silicon.
   set(PENDROX_HOW_TO_START
       "Open Terminal (in Applications, Utilities), type cd and a space, drag this folder
-     from Finder onto the Terminal window, press Enter, then type ./pendrox
+     from Finder onto the Terminal window, press Enter, then type ./pendrox and press Enter.
      macOS holds a program that a browser downloaded until you allow it: if it says that
      pendrox cannot be opened, or that Apple cannot check it, type in Terminal, in this folder:
        xattr -dr com.apple.quarantine ../pendrox-${PROJECT_VERSION}-macos-universal
