@@ -15,8 +15,10 @@
 // (release); srand() takes the lock around srandom_r() in the same way. Here rand() calls
 // glibcRandom(), which takes the same kind of lock around glibcRandomStep(); glibcSrandom() takes
 // it around glibcSeedStep(). No step is inlined into another or specialised for its caller, as none
-// of glibc's is: they are separate functions of the C library. The two atomic read-modify-write
-// operations are most of the cost (docs/workload.md has the figures).
+// of glibc's is: they are separate functions of the C library. CMake compiles this file and
+// rand_glibc_copy.cpp as glibc is built: random() behind the stack protector's guard, rand()
+// calling it rather than jumping to it. The two atomic read-modify-write operations are most of
+// the cost (docs/workload.md has the figures).
 #include "glibc_random.h"
 
 #include <atomic>
