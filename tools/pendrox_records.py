@@ -1343,9 +1343,9 @@ def page_head(report):
         f"<p>{plural(len(report.records), 'record')}, {report.counting} of which count; "
         f"{plural(len(report.left_out), 'file')} left out. Every figure shown "
         "is what a record's runs give "
-        "(pendrox prints whole seconds times 12 on Linux, 13 on Windows: a run of w seconds "
-        "prints floor(w) or floor(w) + 1 times the factor; the number is that of the median run,"
-        " the upper one at .5).</p>",
+        "(pendrox prints whole seconds times 12 on Linux and macOS, 13 on Windows: a run of w "
+        "seconds prints floor(w) or floor(w) + 1 times the factor; the number is that of the "
+        "median run, the upper one at .5).</p>",
     ]
 
 
