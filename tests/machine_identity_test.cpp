@@ -77,6 +77,20 @@ TEST(MachineIdentity, CpuinfoModelIsTheFirstLineThatNamesIt) {
   for (const auto& c : cases) EXPECT_EQ(cpuinfoModel(c.text), c.model) << "case " << c.name;
 }
 
+TEST(MachineIdentity, APaddedNameLosesItsOuterSpacesOnly) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"  Intel(R) Xeon(R) CPU @ 2.20GHz  ", "Intel(R) Xeon(R) CPU @ 2.20GHz"},
+      {"Snapdragon (TM) 8cx Gen 3 @ 3.0 GHz", "Snapdragon (TM) 8cx Gen 3 @ 3.0 GHz"},
+      {"    ", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(withoutPadding(c.text), c.expected) << "case '" << c.text << "'";
+}
+
 TEST(MachineIdentity, ADifferentArchitectureInCpuinfoNamesAUserModeEmulator) {
   struct Case {
     const char* name;
@@ -251,3 +265,13 @@ TEST(MachineIdentity, WineAnswersIsWow64Process2WithX86_64) {
 #endif
 
 }  // namespace
+
+#ifdef _WIN32
+// Where cpuid cannot name the processor (ARM64 Windows) the registry does; Wine keeps the name
+// there as Windows does.
+TEST(MachineIdentity, TheRegistryNamesTheProcessor) {
+  const std::string name = registryProcessorName();
+  EXPECT_FALSE(name.empty());
+  EXPECT_EQ(name, withoutPadding(name));
+}
+#endif

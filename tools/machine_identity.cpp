@@ -56,10 +56,7 @@ std::string cpuidBrand() {
   }
   char brand[sizeof registers + 1] = {};
   std::memcpy(brand, registers, sizeof registers);
-  std::string text = brand;
-  const size_t first = text.find_first_not_of(' ');
-  const size_t last = text.find_last_not_of(' ');
-  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+  return withoutPadding(brand);
 }
 
 int cpuidHypervisor() {
@@ -75,6 +72,12 @@ std::string cpuidBrand() { return ""; }
 int cpuidHypervisor() { return -1; }
 
 #endif
+
+std::string withoutPadding(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  const size_t last = text.find_last_not_of(' ');
+  return first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
 
 std::string cpuinfoKey(const std::string& line) {
   const size_t colon = line.find(':');

@@ -40,6 +40,9 @@ std::string architectureName();
 // when the leaves are missing) empty and -1.
 std::string cpuidBrand();
 int cpuidHypervisor();
+// The text without the spaces before and after it, as cpuid and the registry pad a processor's
+// name.
+std::string withoutPadding(const std::string& text);
 // The key of a "key : value" line of /proc/cpuinfo, without the blanks before the colon; empty for
 // a line without a colon or with nothing before it.
 std::string cpuinfoKey(const std::string& line);
@@ -80,7 +83,11 @@ std::string emulationAdvice(const MachineIdentity& machine, const std::string& v
 // The system's name as a record gives it: "Linux", "Windows", "macOS".
 std::string osName();
 // The processor's model name; empty when unknown. Linux: cpuid's brand, else /proc/cpuinfo's model.
+// Windows: cpuid's brand, else the registry's (registryProcessorName).
 std::string readProcessorModel(const std::string& root);
+// Windows only: the first processor's name as the registry keeps it (ProcessorNameString, the name
+// Task Manager shows), which names a processor that cpuid cannot (ARM64); empty when unreadable.
+std::string registryProcessorName();
 // The logical processors online; 0 when unknown.
 int readLogicalProcessors();
 // 1 when a hypervisor runs the machine, 0 when not, -1 when unknown.

@@ -1,4 +1,5 @@
-// The machine's identity on Windows: cpuid for the processor, the system for the rest.
+// The machine's identity on Windows: cpuid for the processor (the registry where cpuid cannot
+// name it), the system for the rest.
 //
 // Not GetProcessInformation(ProcessMachineTypeInfo), which tells the native machine as well: Wine
 // 8.0's kernel32 lacks it, and a program that imports it ends when it calls it ("unimplemented
@@ -10,7 +11,19 @@
 
 std::string osName() { return "Windows"; }
 
-std::string readProcessorModel(const std::string&) { return cpuidBrand(); }
+std::string readProcessorModel(const std::string&) {
+  const std::string brand = cpuidBrand();
+  return brand.empty() ? registryProcessorName() : brand;
+}
+
+std::string registryProcessorName() {
+  char name[256] = {};
+  DWORD size = sizeof name - 1;
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                   "ProcessorNameString", RRF_RT_REG_SZ, nullptr, name, &size) != ERROR_SUCCESS)
+    return "";
+  return withoutPadding(name);
+}
 
 int readLogicalProcessors() {
   SYSTEM_INFO info;

@@ -402,11 +402,11 @@ if check_package "$windows_x86_64" pendrox.exe pendrox-trace.exe "certutil -hash
   check_full_run "$windows_x86_64: a full run on the shipped instance" "$unpacked" \
     "y$LINE_END$LINE_END" 0
   # Only DLLs that every Windows has: the C++ and GCC runtimes are linked in. pendrox-trace.exe
-  # also asks for the active power plan (POWRPROF.dll) and hashes its own file with CNG
-  # (bcrypt.dll).
+  # also asks for the active power plan (POWRPROF.dll), hashes its own file with CNG (bcrypt.dll)
+  # and reads the processor's name from the registry where cpuid has none (ADVAPI32.dll).
   for program in pendrox.exe pendrox-trace.exe; do
     allowed="KERNEL32.dll msvcrt.dll"
-    [[ $program == pendrox-trace.exe ]] && allowed+=" POWRPROF.dll bcrypt.dll"
+    [[ $program == pendrox-trace.exe ]] && allowed+=" POWRPROF.dll bcrypt.dll ADVAPI32.dll"
     imports=$(x86_64-w64-mingw32-objdump -p "$unpacked/$program" | sed -n 's/.*DLL Name: //p' |
       LC_ALL=C sort | tr '\n' ' ')
     others=$(for name in $imports; do [[ " $allowed " == *" $name "* ]] || echo "$name"; done)
