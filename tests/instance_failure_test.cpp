@@ -16,14 +16,6 @@
 #include "readinputandmakematricies.h"
 #include "test_util.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PENDROX_UNDER_ASAN
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PENDROX_UNDER_ASAN
-#endif
-#endif
-
 namespace {
 
 const std::string kWaitLine = "\nYour machine is now being benchmarked. Please wait...\n";

@@ -33,9 +33,9 @@ TEST(MachineWatch, EachRunHasTheCountersOfItsOwnReadings) {
   MachineWatch watch = startWatch(root.path(), 0);
   // (steal ticks, throttle count) that each run leaves behind it.
   const std::vector<std::pair<long long, long long>> after = {{1050, 5}, {1080, 8}, {1080, 8}};
-  for (const auto& [steal, throttles] : after) {
+  for (const auto& counters : after) {
     watchedRun(watch, [&] {
-      writeCounters(root, steal, throttles);
+      writeCounters(root, counters.first, counters.second);
       return aRun();
     });
   }

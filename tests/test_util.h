@@ -12,6 +12,15 @@
 #include "readinputandmakematricies.h"
 #include "scoringfn.h"
 
+// Defined in a build with AddressSanitizer (g++ or clang).
+#if defined(__SANITIZE_ADDRESS__)
+#define PENDROX_UNDER_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PENDROX_UNDER_ASAN
+#endif
+#endif
+
 using Rows = std::vector<std::vector<int>>;
 
 // An instance read from text in the file format (header, room sizes, attendance, room features,

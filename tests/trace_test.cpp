@@ -318,12 +318,8 @@ TEST(Trace, HelpSaysWhatEachOptionDoes) {
 }
 
 TEST(Trace, AnEventOpenToMoreThan999999PlacesIsPlaced) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef PENDROX_UNDER_ASAN
   GTEST_SKIP() << "the audit of 100 members of 22223 rooms takes minutes in a sanitizer build";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the audit of 100 members of 22223 rooms takes minutes in a sanitizer build";
-#endif
 #endif
   // One event, 22223 rooms of one seat, no features, no students (rooms22223.ttp): the event has
   // 1000035 open places. The audit compares every pair of rooms, so the run takes about a minute
@@ -519,6 +515,9 @@ TEST(Trace, ARecordThatCannotBeWrittenEndsWithStatus1BeforeAnyRun) {
 // whose /proc is empty) the program cannot read its own file: the record names no checksum of it,
 // and pendrox-trace says why.
 TEST(Trace, ARecordWithoutTheProgramsChecksumSaysWhy) {
+#ifdef PENDROX_UNDER_ASAN
+  GTEST_SKIP() << "a sanitizer build's leak check needs the /proc that this test takes away";
+#endif
   const TempFolder folder;
   const std::string trace =
       PENDROX_TRACE_BINARY " --generations 2 --record record.json " + golden("dense100.ttp");
