@@ -25,14 +25,6 @@ const std::string kArm =
     "processor\t: 0\nBogoMIPS\t: 50.00\nCPU implementer\t: 0x41\nCPU part\t: 0xd0c\n\n"
     "Model\t\t: Raspberry Pi 4 Model B Rev 1.4\n";
 
-bool onWindows() {
-#ifdef _WIN32
-  return true;
-#else
-  return false;
-#endif
-}
-
 // A root folder of its own (a TempFolder) holding proc/cpuinfo, none when the text is empty.
 class CpuinfoRoot : public TempFolder {
  public:

@@ -90,14 +90,6 @@ void laptop(const FakeRoot& fake, const std::string& acOnline, const std::string
   attribute(fake, kCpu + "cpufreq/boost", "1");
 }
 
-bool onWindows() {
-#ifdef _WIN32
-  return true;
-#else
-  return false;
-#endif
-}
-
 #define SKIP_ON_WINDOWS()                                                                     \
   do {                                                                                        \
     if (onWindows()) GTEST_SKIP() << "Windows' readers ask the system and read no fake root"; \
