@@ -545,6 +545,63 @@ TEST(Trace, ARecordWithoutTheProgramsChecksumSaysWhy) {
             std::string::npos);
 }
 
+// A record goes to its folder whole or not at all. On a small disk of its own (a tmpfs in a mount
+// namespace of this test's, so root only): a record written where there is room, one written into
+// a device (a copy of /dev/full, which takes nothing: written in place, and still a device after),
+// and one written over the first once the disk is full, which ends with the message and status 1
+// and leaves the first record byte for byte. No new file is left in the folder.
+TEST(Trace, ARecordThatDoesNotFitLeavesTheOldRecordWhole) {
+  if (runCommand("unshare --mount --propagation private true").status != 0)
+    GTEST_SKIP() << "no mount namespace can be made here (unshare needs root) to mount a small "
+                    "disk in";
+  const TempFolder folder;
+  const std::string disk = folder.file("disk");
+  const std::string trace =
+      PENDROX_TRACE_BINARY " --generations 2 " + golden("dense100.ttp") + " --record " + disk;
+  folder.write("disk/.keep", "");
+  folder.write("case.sh", "mount -t tmpfs -o size=64k pendrox-test disk || exit 77\n" + trace +
+                              "/record.json > room.out; echo $? > room.status\n"
+                              "cp disk/record.json old.json\n"
+                              "mknod disk/full c 1 7 || exit 77\n" +
+                              trace +
+                              "/full > device.out; echo $? > device.status\n"
+                              "test -c disk/full && echo 'a character device' > device.kind\n"
+                              "dd if=/dev/zero of=disk/filler bs=4096 2> /dev/null\n" +
+                              trace +
+                              "/record.json > full.out; echo $? > full.status\n"
+                              "cp disk/record.json after.json\n"
+                              "ls -A disk > listing\n");
+  const CommandOutcome outcome =
+      runCommand("unshare --mount --propagation private sh case.sh", "", folder.path());
+  if (outcome.status == 77)
+    GTEST_SKIP() << "a tmpfs with a device cannot be mounted here: " << outcome.errors;
+  ASSERT_EQ(outcome.status, 0) << outcome.output << outcome.errors;
+  const auto endsWith = [](const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+  };
+  const std::string room = readFile(folder.file("room.out"));
+  EXPECT_EQ(readFile(folder.file("room.status")), "0\n") << room;
+  EXPECT_TRUE(endsWith(room, "record written to " + disk + "/record.json\n")) << room;
+  const std::string old = readFile(folder.file("old.json"));
+  EXPECT_EQ(old.substr(0, 2), "{\n") << old;
+
+  const std::string device = readFile(folder.file("device.out"));
+  EXPECT_EQ(readFile(folder.file("device.status")), "1\n") << device;
+  EXPECT_TRUE(endsWith(
+      device, "\nError - cannot write the record '" + disk + "/full': No space left on device\n"))
+      << device;
+  EXPECT_EQ(readFile(folder.file("device.kind")), "a character device\n");
+
+  const std::string full = readFile(folder.file("full.out"));
+  EXPECT_EQ(readFile(folder.file("full.status")), "1\n") << full;
+  EXPECT_TRUE(endsWith(full, "\nError - cannot write the record '" + disk +
+                                 "/record.json': No space left on device\n"))
+      << full;
+  EXPECT_EQ(readFile(folder.file("after.json")), old) << "the old record was not left whole";
+  EXPECT_EQ(readFile(folder.file("listing")), "filler\nfull\nrecord.json\n");
+}
+
 // Busy loops on every processor and one more, for at most a minute, while pendrox-trace runs:
 // its runs get part of the processor only, and the verdict says why.
 TEST(Trace, OtherProgramsOnTheProcessorMakeTheVerdictUnsteady) {

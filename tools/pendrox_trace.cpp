@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "application.h"
+#include "durable_file.h"
 #include "failure.h"
 #include "machine_state.h"
 #include "machine_watch.h"
@@ -177,9 +178,10 @@ class TeeBuffer : public std::streambuf {
   std::streambuf* second_;
 };
 
-// The record file. The path is tried before the first run, so that one that cannot be written
-// fails at once, and is left as it was (no empty record behind a run that fails before it has
-// figures); write fills it after the last run.
+// The record file. The path and its folder are tried before the first run, so that one that
+// cannot be written fails at once, and is left as it was (no empty record behind a run that fails
+// before it has figures); write puts the record there whole after the last run, or leaves the file
+// as it was (durable_file.h).
 class RecordFile {
  public:
   explicit RecordFile(const char* path) : path_(path) {
@@ -191,16 +193,16 @@ class RecordFile {
     if (!probe) fail("cannot write the record", errno != 0 ? std::strerror(errno) : "");
     probe.close();
     if (!existed) std::remove(path_);
+    const std::string why = checkFolderTakesNewFile(path_);
+    if (!why.empty()) fail("cannot write the record", why.c_str());
   }
   // Writes the record and says where, and when it names no checksum of this program, why.
   void write(RunRecord record, const MachineIdentity& machine) const {
     if (path_ == nullptr) return;
     record.programSha256 = programSha256();
-    errno = 0;
-    std::ofstream file(path_, std::ios::out | std::ios::trunc | std::ios::binary);
-    file << recordJson(record, buildIdentity(), machine, utcNow());
-    file.close();
-    if (!file) fail("cannot write the record", errno != 0 ? std::strerror(errno) : "");
+    const std::string why =
+        writeFileWhole(path_, recordJson(record, buildIdentity(), machine, utcNow()));
+    if (!why.empty()) fail("cannot write the record", why.c_str());
     if (record.programSha256.empty()) std::cout << kNoChecksumNote;
     std::error_code error;
     const std::filesystem::path where = std::filesystem::absolute(path_, error);
