@@ -546,10 +546,12 @@ TEST(Trace, ARecordWithoutTheProgramsChecksumSaysWhy) {
 }
 
 // A record goes to its folder whole or not at all. On a small disk of its own (a tmpfs in a mount
-// namespace of this test's, so root only): a record written where there is room, one written into
-// a device (a copy of /dev/full, which takes nothing: written in place, and still a device after),
-// and one written over the first once the disk is full, which ends with the message and status 1
-// and leaves the first record byte for byte. No new file is left in the folder.
+// namespace of this test's, so root only): a record of one run written where there is room (less
+// than a page of the disk), one written into a device (a copy of /dev/full, which takes nothing:
+// written in place, and still a device after), and one of ten runs (more than a page) written over
+// the first once the disk is full, which ends with the message and status 1 and leaves the first
+// record byte for byte; a write in place would have left a page of the new record there. No new
+// file is left in the folder.
 TEST(Trace, ARecordThatDoesNotFitLeavesTheOldRecordWhole) {
   if (runCommand("unshare --mount --propagation private true").status != 0)
     GTEST_SKIP() << "no mount namespace can be made here (unshare needs root) to mount a small "
@@ -558,6 +560,8 @@ TEST(Trace, ARecordThatDoesNotFitLeavesTheOldRecordWhole) {
   const std::string disk = folder.file("disk");
   const std::string trace =
       PENDROX_TRACE_BINARY " --generations 2 " + golden("dense100.ttp") + " --record " + disk;
+  const std::string tenRuns = PENDROX_TRACE_BINARY " --generations 2 --runs 10 " +
+                              golden("dense100.ttp") + " --record " + disk;
   folder.write("disk/.keep", "");
   folder.write("case.sh", "mount -t tmpfs -o size=64k pendrox-test disk || exit 77\n" + trace +
                               "/record.json > room.out; echo $? > room.status\n"
@@ -567,7 +571,7 @@ TEST(Trace, ARecordThatDoesNotFitLeavesTheOldRecordWhole) {
                               "/full > device.out; echo $? > device.status\n"
                               "test -c disk/full && echo 'a character device' > device.kind\n"
                               "dd if=/dev/zero of=disk/filler bs=4096 2> /dev/null\n" +
-                              trace +
+                              tenRuns +
                               "/record.json > full.out; echo $? > full.status\n"
                               "cp disk/record.json after.json\n"
                               "ls -A disk > listing\n");
