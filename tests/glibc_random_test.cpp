@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <iterator>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,6 +87,41 @@ TEST(GlibcRandom, MatchesGlibcsRandDrawForDraw) {
     EXPECT_EQ(mismatches, 0) << "seed " << c.seed << " then " << c.secondSeed;
   }
 #endif
+}
+
+// Threads that draw at once, as a program may call glibc's rand() from several: the lock lets one
+// step of the generator run at a time, so that together they draw the first draws of the sequence,
+// each once. A lock that does not exclude (taken by a plain store) lets two steps read the same
+// words and lose one of their updates, which here repeats or skips draws in every run: the threads
+// start together and draw in a loop of nothing else, so they meet in the step all the time.
+TEST(GlibcRandom, ThreadsDrawingAtOnceShareTheSequence) {
+  constexpr int kThreads = 4;
+  constexpr int kDraws = 50000;  // each
+  glibcSrandom(200480);
+  std::vector<int> expected = copysDraws(kThreads * kDraws);
+  std::sort(expected.begin(), expected.end());
+  glibcSrandom(200480);
+  std::vector<std::vector<int>> drawn(kThreads);
+  std::atomic<int> waiting{kThreads};
+  std::vector<std::thread> threads;
+  for (std::vector<int>& mine : drawn) {
+    threads.emplace_back([&waiting, &mine] {
+      mine.reserve(kDraws);
+      waiting--;
+      while (waiting.load() > 0) std::this_thread::yield();
+      for (int i = 0; i < kDraws; i++) mine.push_back(glibcRandom());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<int> all;
+  for (const std::vector<int>& mine : drawn) all.insert(all.end(), mine.begin(), mine.end());
+  std::sort(all.begin(), all.end());
+  std::vector<int> unexpected;
+  std::set_difference(all.begin(), all.end(), expected.begin(), expected.end(),
+                      std::back_inserter(unexpected));
+  EXPECT_TRUE(all == expected) << unexpected.size() << " of the " << all.size()
+                               << " draws are not among the sequence's first " << expected.size()
+                               << " (or repeat one)";
 }
 
 }  // namespace
