@@ -17,6 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/release/dialogue.sh
 source "$here/dialogue.sh"
+# shellcheck source=tests/release/macos_checks.sh
+source "$here/macos_checks.sh"
 
 release_dir=$(realpath "$1")
 version=$(sed -n 's/^project(pendrox VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
@@ -307,7 +309,7 @@ $(grep -i 'rand$' <<< "$imports" | tr '\n' ' ')"
 # neither _rand nor _srand (it draws the project's copy of glibc's generator: the Linux work);
 # the arm64 code carries a code signature that its bytes match, under the name PROGRAM_NAME.
 check_macos() {
-  local kind architectures architecture dylibs undefined drawn headers minimum signature
+  local kind architectures architecture undefined headers minimum signature
   kind=$(file -b "$2")
   architectures=$(llvm-lipo-14 -archs "$2" 2>&1 | xargs)
   if [[ $kind == "Mach-O universal binary with 2 architectures: "* &&
@@ -319,23 +321,10 @@ check_macos() {
 program of x86_64 and arm64 executables"
   fi
   for architecture in arm64 x86_64; do
-    dylibs=$(llvm-objdump-14 --macho --dylibs-used --arch="$architecture" "$2" |
-      sed -n 's/^[[:space:]]*\([^ ]*\) (compatibility version.*/\1/p' | tr '\n' ' ')
-    if [[ $dylibs == "/usr/lib/libSystem.B.dylib " ]]; then
-      pass "$1 ($architecture): links /usr/lib/libSystem.B.dylib alone"
-    else
-      fail "$1 ($architecture): links $dylibs; expected /usr/lib/libSystem.B.dylib alone"
-    fi
+    check_links_libsystem_alone "$1 ($architecture)" \
+      "$(llvm-objdump-14 --macho --dylibs-used --arch="$architecture" "$2")"
     undefined=$(llvm-nm-14 -u --arch="$architecture" "$2") || undefined=
-    drawn=$(grep -xE '_s?rand' <<< "$undefined" | xargs)
-    if [[ -z $undefined ]]; then
-      fail "$1 ($architecture): llvm-nm-14 -u lists no imported symbol"
-    elif [[ -n $drawn ]]; then
-      fail "$1 ($architecture): imports $drawn: it draws macOS's generator, not the Linux work"
-    else
-      pass "$1 ($architecture): imports neither _rand nor _srand \
-($(wc -l <<< "$undefined") symbols imported)"
-    fi
+    check_imports_no_rand "$1 ($architecture)" "$undefined"
     headers=$(llvm-objdump-14 --macho --all-headers --arch="$architecture" "$2")
     minimum=$(awk '$2 == "LC_BUILD_VERSION" { found = 1 } found && $1 == "minos" { print $2; exit }' \
       <<< "$headers")
@@ -354,6 +343,21 @@ program of x86_64 and arm64 executables"
     fail "$1 (arm64): the code signature is not the linker's ad-hoc one named $3: $signature"
   else
     pass "$1 (arm64): LC_CODE_SIGNATURE, and its code directory matches the code: $signature"
+  fi
+  # The check sees a change of this program's code: a byte changed in page 5 fails it.
+  llvm-lipo-14 "$2" -thin arm64 -output "$WORK/$3.arm64" &&
+    python3 -c 'import sys
+with open(sys.argv[1], "r+b") as code:
+    code.seek(5 * 16384 + 100)
+    byte = code.read(1)[0]
+    code.seek(-1, 1)
+    code.write(bytes([byte ^ 0x40]))' "$WORK/$3.arm64"
+  signature=$(python3 "$here/macho_signature.py" "$WORK/$3.arm64")
+  if [[ $? == 1 && $signature == *": page 5 of "*" does not hash to the code directory's value"* ]]
+  then
+    pass "$1 (arm64): with a byte changed in page 5, the signature check fails: ${signature#*: }"
+  else
+    fail "$1 (arm64): with a byte changed in page 5, the signature check says: $signature"
   fi
 }
 
