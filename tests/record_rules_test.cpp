@@ -76,16 +76,32 @@ TEST(RecordRules, TheProgramsRulesAreTheFiles) {
       {"reason_throttled", kReasonThrottled},
       {"reason_steal", kReasonSteal},
       {"reason_busy_before", kReasonBusyBefore},
-      {"count_not_verified", kCountNotVerified},
-      {"count_not_release", kCountNotRelease},
-      {"count_emulator", kCountEmulator},
-      {"count_battery", kCountBattery},
-      {"count_power_plan", kCountPowerPlan},
-      {"count_power_policy", kCountPowerPolicy},
-      {"count_unsteady", kCountUnsteady},
-      {"count_not_judged", kCountNotJudged},
   };
   for (const auto& [name, text] : texts) EXPECT_EQ(rules.at(name), text) << name;
+}
+
+// The counting rules and the marks as the file gives them, in its order: "count_NAME MARK FORMAT
+// TEXT", "mark_NAME LETTER MEANING".
+TEST(RecordRules, TheProgramsCountingRulesAndMarksAreTheFiles) {
+  std::istringstream lines(readFile(PENDROX_SOURCE_DIR "/tools/record_rules.txt"));
+  std::vector<std::string> counting;
+  std::string marks;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, mark, since;
+    words >> name >> mark >> since;
+    std::string text;
+    std::getline(words >> std::ws, text);
+    if (name.rfind("count_", 0) == 0)
+      counting.push_back(name.substr(6) + " " + mark + " " + since + " " + text);
+    if (name.rfind("mark_", 0) == 0) marks += mark;
+  }
+  std::vector<std::string> program;
+  for (const CountRule& rule : kCountRules)
+    program.push_back(std::string(rule.name) + " " + rule.mark + " " + std::to_string(rule.since) +
+                      " " + rule.text);
+  EXPECT_EQ(program, counting);
+  EXPECT_EQ(kMarks, marks);
 }
 
 // Runs of 20 s whose second run is longer by percent.
@@ -161,6 +177,165 @@ TEST(RecordRules, EachLimitHoldsAtItsEdgeAsTheFileGivesIt) {
 }
 
 #if defined(PENDROX_HAVE_JSON)
+using json = nlohmann::json;
+
+// The counting's cases that the organisers' script's tests read too.
+json countingCases() {
+  return json::parse(readFile(PENDROX_SOURCE_DIR "/tests/data/counting_cases.json"));
+}
+
+std::string textOr(const json& value, const std::string& unknown = "") {
+  return value.is_string() ? value.get<std::string>() : unknown;
+}
+
+std::vector<std::string> textsOf(const json& value) {
+  return value.is_array() ? value.get<std::vector<std::string>>() : std::vector<std::string>{};
+}
+
+// The machine's state that a record's machine_state gives (all unknown where it has none).
+MachineState stateOf(const json& given) {
+  MachineState state;
+  if (!given.is_object()) return state;
+  state.powerSource = textOr(given.value("power_source", json()));
+  state.governors = textsOf(given.value("governors", json()));
+  state.scalingDriver = textOr(given.value("scaling_driver", json()));
+  state.energyPreferences = textsOf(given.value("energy_preferences", json()));
+  const json boost = given.value("boost", json());
+  state.boost = boost.is_boolean() ? boost.get<bool>() : -1;
+  state.powerPlan = textOr(given.value("power_plan", json()));
+  state.powerPlanSaving = !state.powerPlan.empty() && given.value("power_saving", json()) == true;
+  const json busy = given.value("busy_percent_before_runs", json());
+  state.busyPercentBeforeRuns = busy.is_number() ? busy.get<double>() : -1;
+  return state;
+}
+
+// A case as pendrox-trace meets it: the record of tests/data/records that it names, or one of its
+// figures over the table's defaults.
+struct CountingCase {
+  std::string name;
+  int format;
+  bool real;
+  std::vector<RunTimes> runs;
+  std::vector<RunMachine> machine;
+  json machineState;
+  RunConditions conditions;
+  std::string verdict;
+  std::vector<std::string> reasons;
+  std::vector<std::string> countReasons;
+  std::string marks;
+};
+
+CountingCase countingCase(const json& table, const json& c) {
+  CountingCase read{c.at("name"), c.at("format"),        c.contains("record"), {}, {}, {}, {}, "",
+                    {},           c.at("count_reasons"), c.at("marks")};
+  if (read.real) {
+    const json record = json::parse(
+        readFile(PENDROX_SOURCE_DIR "/tests/data/records/" + c.at("record").get<std::string>()));
+    for (const json& run : record.at("runs")) {
+      read.runs.push_back({run.at("wall_seconds"), run.at("cpu_seconds")});
+      const json steal = run.value("steal_seconds", json());
+      const json throttle = run.value("throttle_events", json());
+      read.machine.push_back({steal.is_number() ? steal.get<double>() : -1,
+                              throttle.is_number() ? throttle.get<long long>() : -1});
+    }
+    read.machineState = record.value("machine_state", json());
+    read.conditions = {record.at("verified"), record.at("build").at("release_build"),
+                       textOr(record.at("platform").at("emulator"))};
+    read.verdict = record.at("verdict");
+    read.reasons = record.at("reasons");
+    return read;
+  }
+  for (const json& run : c.value("runs", table.at("runs"))) read.runs.push_back({run[0], run[1]});
+  const json steal = c.value("steal", json::array());
+  const json throttle = c.value("throttle", json::array());
+  for (size_t i = 0; i < read.runs.size(); i++)
+    read.machine.push_back({i < steal.size() ? steal[i].get<double>() : 0.0,
+                            i < throttle.size() ? throttle[i].get<long long>() : 0});
+  read.machineState = table.at("machine_state");
+  read.machineState.update(c.value("machine_state", json::object()));
+  read.conditions = {c.value("verified", true), c.value("release", true),
+                     textOr(c.value("emulator", json()))};
+  read.verdict = c.at("verdict");
+  read.reasons = c.at("reasons");
+  return read;
+}
+
+// The counting rule whose reason this is, by the words of its text before its figures; nullptr
+// for none.
+const CountRule* ruleOfReason(const std::string& reason) {
+  for (const CountRule& rule : kCountRules) {
+    const std::string text = rule.text;
+    const std::string words = text.substr(0, std::min(text.find(" ("), text.find(" {")));
+    if (reason.rfind(words, 0) == 0) return &rule;
+  }
+  return nullptr;
+}
+
+// The marks that reasons give, in the table's order, of those the counting rules give.
+std::string marksOf(const std::vector<std::string>& reasons, const std::string& among) {
+  std::string marks;
+  for (const char* mark = kMarks; *mark != '\0'; mark++) {
+    bool given = false;
+    for (const std::string& reason : reasons)
+      given = given || (ruleOfReason(reason) != nullptr && ruleOfReason(reason)->mark == *mark);
+    if (given && among.find(*mark) != std::string::npos) marks += *mark;
+  }
+  return marks;
+}
+
+// Each case's counting as pendrox-trace works it out, by the rules of the case's format: a rule
+// of a later format than a record's did not judge it. Its verdict too, but in the first format,
+// whose verdict had reasons of its own (a build of one's own, an emulator).
+TEST(RecordRules, TheCountingCasesHoldForTheProgram) {
+  const json table = countingCases();
+  std::string countingMarks;
+  for (const CountRule& rule : kCountRules) countingMarks += rule.mark;
+  for (const json& given : table.at("cases")) {
+    const CountingCase c = countingCase(table, given);
+    const MachineState state = stateOf(c.machineState);
+    const json saving =
+        c.machineState.is_object() ? c.machineState.value("power_saving", json()) : json();
+    if (saving.is_boolean()) {
+      EXPECT_EQ(powerSaving(state), saving.get<bool>())
+          << "case " << c.name << ": its power_saving is not what pendrox-trace gives its state";
+    }
+    const Steadiness steadiness =
+        judgeRuns(c.runs, summarizeRuns(c.runs, 12), c.machine, state.busyPercentBeforeRuns);
+    if (c.format > 1) {
+      EXPECT_EQ(verdictName(steadiness), c.verdict)
+          << "case " << c.name
+          << (c.real ? ": a real record, made under the rules of its day: a limit changed since "
+                       "then changes its verdict"
+                     : "");
+      EXPECT_EQ(steadiness.reasons, c.reasons) << "case " << c.name;
+    }
+    std::vector<std::string> reasons;
+    for (const std::string& reason : countReasons(c.conditions, state, steadiness)) {
+      const CountRule* rule = ruleOfReason(reason);
+      ASSERT_NE(rule, nullptr) << "case " << c.name << ": '" << reason << "' is no rule's";
+      if (rule->since <= c.format) reasons.push_back(reason);
+    }
+    EXPECT_EQ(reasons, c.countReasons) << "case " << c.name;
+    std::string marks;
+    for (const char mark : c.marks)
+      if (countingMarks.find(mark) != std::string::npos) marks += mark;
+    EXPECT_EQ(marksOf(reasons, countingMarks), marks) << "case " << c.name;
+  }
+}
+
+// Every counting rule holds in a case of the table, so that both sides are tried on it.
+TEST(RecordRules, EachCountingRuleHoldsInACountingCase) {
+  const json table = countingCases();
+  for (const CountRule& rule : kCountRules) {
+    bool tried = false;
+    for (const json& c : table.at("cases"))
+      for (const std::string& reason : c.at("count_reasons").get<std::vector<std::string>>())
+        tried = tried || ruleOfReason(reason) == &rule;
+    EXPECT_TRUE(tried) << "no case of tests/data/counting_cases.json gives the reason of the rule "
+                       << rule.name;
+  }
+}
+
 // The record pendrox-trace writes for a case: verified, of a release build on a machine on mains
 // with the performance governor.
 std::string recordOfCase(const EdgeCase& c) {

@@ -15,14 +15,8 @@ const char* const kReasonThrottled = PENDROX_RULE_REASON_THROTTLED;
 const char* const kReasonSteal = PENDROX_RULE_REASON_STEAL;
 const char* const kReasonBusyBefore = PENDROX_RULE_REASON_BUSY_BEFORE;
 
-const char* const kCountNotVerified = PENDROX_RULE_COUNT_NOT_VERIFIED;
-const char* const kCountNotRelease = PENDROX_RULE_COUNT_NOT_RELEASE;
-const char* const kCountEmulator = PENDROX_RULE_COUNT_EMULATOR;
-const char* const kCountBattery = PENDROX_RULE_COUNT_BATTERY;
-const char* const kCountPowerPlan = PENDROX_RULE_COUNT_POWER_PLAN;
-const char* const kCountPowerPolicy = PENDROX_RULE_COUNT_POWER_POLICY;
-const char* const kCountUnsteady = PENDROX_RULE_COUNT_UNSTEADY;
-const char* const kCountNotJudged = PENDROX_RULE_COUNT_NOT_JUDGED;
+const std::vector<CountRule> kCountRules = {PENDROX_COUNT_RULES};
+const char* const kMarks = PENDROX_MARKS;
 
 std::string filledIn(const std::string& text,
                      const std::vector<std::pair<std::string, std::string>>& figures) {
