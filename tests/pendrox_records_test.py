@@ -27,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import unittest.mock
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools")
 SCRIPT = os.path.join(TOOLS, "pendrox_records.py")
@@ -51,18 +52,26 @@ FIRST_FORMAT_KEYS = {path for path, since in SINCE.items() if since == 1}
 
 
 def rule_list():
-    """{name: value} of the record's rules, a number as a float."""
-    rules = {}
+    """({name: value} of the record's rules, a number as a float, a counting rule's or a mark's
+    value its text; [(name, mark, format)] of the counting rules (count_ and sums_), in the file's
+    order; [(letter, meaning)] of the marks, in the file's order)."""
+    rules, counting, marks = {}, [], []
     with open(RULE_LIST, encoding="utf-8") as file:
         for line in file:
             if line.strip() and line[0] != "#":
                 name, value = line.split(None, 1)
                 value = value.strip()
+                if name.startswith(("count_", "sums_")):
+                    mark, since, value = value.split(None, 2)
+                    counting.append((name, mark, int(since)))
+                elif name.startswith("mark_"):
+                    letter, value = value.split(None, 1)
+                    marks.append((letter, value))
                 rules[name] = float(value) if re.fullmatch(r"[0-9.]+", value) else value
-    return rules
+    return rules, counting, marks
 
 
-RULES = rule_list()
+RULES, COUNTING_RULES, MARKS = rule_list()
 
 
 def key_paths(value, path=""):
@@ -97,30 +106,6 @@ REBUILT = "a" * 64
 MACHINE = {"power_source": "mains", "governors": ["performance"],
            "scaling_driver": "acpi-cpufreq", "energy_preferences": None, "boost": True,
            "power_plan": None, "power_saving": False, "busy_percent_before_runs": 2.5}
-
-
-def power_saving_reason(machine):
-    """pendrox-trace's count reason for a power-saving plan or policy."""
-    if machine["power_plan"] is not None:
-        return RULES["count_power_plan"].replace("{plan}", machine["power_plan"])
-    policy = ",".join(machine["governors"] or [])
-    if machine["energy_preferences"]:
-        policy += ("/" if policy else "") + ",".join(machine["energy_preferences"])
-    return RULES["count_power_policy"].replace("{policy}", policy)
-
-
-def count_reasons(verified, release, emulator, machine, verdict):
-    """Why a record does not count, in pendrox-trace's words (the rules' texts) and order."""
-    reasons = [text for text, applies in (
-        (RULES["count_not_verified"], not verified),
-        (RULES["count_not_release"], not release),
-        (RULES["count_emulator"].replace("{emulator}", str(emulator)), emulator is not None),
-        (RULES["count_battery"], machine["power_source"] == "battery"),
-        (power_saving_reason(machine), machine["power_saving"]),
-        (RULES["count_unsteady"], verdict == "unsteady"),
-        (RULES["count_not_judged"], verdict == "not judged"))
-        if applies]
-    return reasons
 
 
 def make_record(walls, cpus=None, model=RYZEN, os_name="Linux", architecture="x86_64",
@@ -181,9 +166,10 @@ def later_format(record, machine, steal, throttle, checksum):
     record["machine_state"] = machine
     for run, seconds, events in zip(record["runs"], steal, throttle):
         run.update(steal_seconds=seconds, throttle_events=events)
-    record["count_reasons"] = count_reasons(record["verified"], record["build"]["release_build"],
-                                            record["platform"]["emulator"], machine,
-                                            record["verdict"])
+    # The counting as the script works it out: the counting itself is held by the shared cases
+    # (TheCountingCases) and by the cases of Counting.
+    record["count_reasons"], record["counts"] = [], True
+    record["count_reasons"] = [text for _, text in checked(record).count_reasons]
     record["counts"] = not record["count_reasons"]
 
 
@@ -253,10 +239,11 @@ def hand_made_records():
         "b-laptop.json": make_record([26.10, 25.90, 26.02], model=I7, machine={
             "power_source": "battery", "governors": ["powersave"], "scaling_driver":
             "intel_pstate", "energy_preferences": ["power"], "power_saving": True}),
-        "b-vm.json": make_record([27.42, 25.01, 25.09], cpus=[25.61, 25.0, 25.08], model=I7,
-                                 steal=[1.8, 0.0, 0.02], reasons=[
+        "b-vm.json": edited(make_record([27.42, 25.01, 25.09], cpus=[25.61, 25.0, 25.08], model=I7,
+                                        steal=[1.8, 0.0, 0.02], reasons=[
             "the first run was slower than the others (warm-up: 27.42 s against a median of "
             "25.05 s)", "a hypervisor took time (1.80 s of steal in run 1)"]),
+            processor__hypervisor=True),
         "notes.json": "{ not json",
     }
 
@@ -599,6 +586,27 @@ class Counting(unittest.TestCase):
             with self.subTest(description):
                 self.assertEqual(pendrox_records.Row(checked(document)).state, text)
 
+    def test_the_vm_column(self):
+        # Whether the processor ran under a hypervisor, in the text and on the page alike; a
+        # hypervisor of a wrong type is a problem of the record, and unknown.
+        cases = [("a virtual machine", True, "yes", []), ("the machine itself", False, "no", []),
+                 ("could not tell", None, "?", []),
+                 ("a text", "yes", "?", ["processor.hypervisor"])]
+        for description, hypervisor, shown, problems in cases:
+            with self.subTest(description):
+                record = checked(edited(steady(20.0), processor__hypervisor=hypervisor))
+                self.assertEqual(problem_fields(edited(steady(20.0),
+                                                       processor__hypervisor=hypervisor)), problems)
+                row = pendrox_records.Row(record)
+                self.assertEqual(row.vm, shown)
+                heading, line = pendrox_records.text_table([row])
+                self.assertEqual(line[heading.index(" VM ") + 1:].split()[0], shown)
+                page = pendrox_records.page(pendrox_records.Report("records", [record], []), "")
+                headings = re.findall(r"<th>([^<]*)</th>", page)
+                cells = re.findall(r"<td[^>]*>(.*?)</td>", pendrox_records.html_row(row))
+                self.assertEqual(len(cells), len(headings))
+                self.assertEqual(cells[headings.index("VM")], shown)
+
     def test_sums(self):
         with tempfile.TemporaryDirectory() as folder:
             records = os.path.join(folder, "records")
@@ -624,7 +632,7 @@ class Counting(unittest.TestCase):
             # A record that names no checksum (its program could not read its own file, or of
             # the first format, which had none) is not said to have one.
             for name in ("unknown.json", "old.json"):
-                self.assertIn(f"  {name}: {RULES['count_no_checksum']}\n", result.stdout)
+                self.assertIn(f"  {name}: {RULES['sums_no_checksum']}\n", result.stdout)
             self.assertNotIn("P ", run_script(records).stdout.split("marks:")[0])
             with open(sums, "a", encoding="utf-8") as file:
                 file.write("not a checksum\n")
@@ -632,6 +640,104 @@ class Counting(unittest.TestCase):
             self.assertEqual((broken.returncode, broken.stdout), (1, ""))
             self.assertIn(f"cannot read the checksums '{sums}' (line 3 is not a checksum and a "
                           "file name)", broken.stderr)
+
+
+COUNTING_CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data",
+                              "counting_cases.json")
+
+
+def counting_cases():
+    """The table of the counting's cases that the C++ tests read too (RecordRules)."""
+    with open(COUNTING_CASES, encoding="utf-8") as file:
+        return json.load(file)
+
+
+def counting_case_record(table, case):
+    """The record of a counting case: the one of tests/data/records it names, or one of its
+    figures over the table's defaults, stating the counting that the case gives."""
+    if "record" in case:
+        return read_records(RECORDS, [case["record"]])[case["record"]]
+    runs = case.get("runs", table["runs"])
+    document = make_record([wall for wall, _ in runs], [cpu for _, cpu in runs],
+                           verified=case.get("verified", True), release=case.get("release", True),
+                           emulator=case.get("emulator"), reasons=case["reasons"],
+                           earlier=case["format"] == 1,
+                           machine=dict(table["machine_state"], **case.get("machine_state", {})),
+                           steal=case.get("steal"), throttle=case.get("throttle"))
+    if case["format"] > 1:
+        document.update(count_reasons=case["count_reasons"], counts=not case["count_reasons"])
+    return document
+
+
+class TheCountingCases(unittest.TestCase):
+    """The counting's cases of tests/data/counting_cases.json, which pendrox-trace's tests read
+    too (RecordRules.TheCountingCasesHoldForTheProgram): each record's counting and marks as the
+    script works them out, by the rules of the record's format."""
+
+    def test_each_case(self):
+        table = counting_cases()
+        for case in table["cases"]:
+            with self.subTest(case["name"]):
+                document = counting_case_record(table, case)
+                self.assertEqual(document["verdict"], case.get("verdict", document["verdict"]))
+                record = checked(document, case.get("record", "case.json"))
+                self.assertEqual(record.problems, [])
+                if "record" in case:
+                    self.assertEqual(record.format, case["format"], "a real record of the format "
+                                     "it was made in: a key's format in record_fields.txt moved")
+                self.assertEqual([text for _, text in record.count_reasons],
+                                 case["count_reasons"])
+                self.assertEqual(record.marks(), case["marks"])
+                self.assertEqual(record.counts(), not case["count_reasons"])
+
+    def test_each_counting_rule_holds_in_a_case(self):
+        given = {pendrox_records.count_reason_kind(reason) for case in counting_cases()["cases"]
+                 for reason in case["count_reasons"]}
+        for counting in pendrox_records.COUNT_RULES:
+            if not counting.script_only:
+                with self.subTest(counting.name):
+                    self.assertIn(counting.kind, given, "no case of counting_cases.json gives it")
+
+    def test_a_rule_judges_only_the_records_of_its_format_and_later(self):
+        # A rule added with the next format (here, in this process): the records made before it
+        # keep their counting (the real made-busy.json was made 100 % busy before its runs); a
+        # record of the new format that gives its reason is of that format and does not count;
+        # added as the latest format, the rule would judge the real records made before it.
+        latest = pendrox_records.LATEST_FORMAT
+        real = read_records(RECORDS, ["made-busy.json", "made-idle.json"])
+        busy = steady(20.0, machine={"busy_percent_before_runs": 45.0})
+        said = edited(busy, count_reasons=["the processor was busy before the runs (45%)"],
+                      counts=False)
+        cases = [
+            ("added as the next format", latest + 1, {**real, "busy.json": busy},
+             {"made-busy.json": "S", "made-idle.json": "S", "busy.json": ""}),
+            ("the next format, its reason given", latest + 1, {"said.json": said},
+             {"said.json": "S"}),
+            ("added as the latest format", latest, {**real, "busy.json": busy},
+             {"made-busy.json": "ES", "made-idle.json": "S", "busy.json": "ES"}),
+        ]
+        for description, since, documents, marks in cases:
+            with self.subTest(description), rule_added(since):
+                self.assertEqual({name: checked(document, name).marks()
+                                  for name, document in documents.items()}, marks)
+
+
+@contextlib.contextmanager
+def rule_added(since):
+    """The script with one more counting rule, of the format since, before unsteady: a processor
+    at least 30 % busy before the runs."""
+    added = pendrox_records.CountRule(
+        "count_busy_before", f"S {since} the processor was busy before the runs ({{percent}}%)")
+    rules = list(pendrox_records.COUNT_RULES)
+    rules.insert(next(index for index, rule in enumerate(rules) if rule.name == "unsteady"), added)
+    conditions = dict(pendrox_records.COUNT_CONDITIONS, busy_before=lambda count:
+                      pendrox_records.when((count.state.busy_before or 0) >= 30,
+                                           percent=f"{count.state.busy_before or 0:.0f}"))
+    trace_rules = {rule.kind: rule for rule in rules if not rule.script_only}
+    with unittest.mock.patch.multiple(pendrox_records, COUNT_RULES=rules,
+                                      COUNT_CONDITIONS=conditions,
+                                      TRACE_COUNT_RULES=trace_rules):
+        yield
 
 
 class OutOfLine(unittest.TestCase):
@@ -783,7 +889,14 @@ class TheRules(unittest.TestCase):
 
     def test_the_script_reads_the_rules(self):
         self.assertIsNone(pendrox_records.RULES_PROBLEM)
-        self.assertEqual(pendrox_records.RULES, RULES)
+        self.assertEqual({name: value for name, value in pendrox_records.RULES.items()
+                          if not name.startswith(("count_", "sums_", "mark_"))},
+                         {name: value for name, value in RULES.items()
+                          if not name.startswith(("count_", "sums_", "mark_"))})
+        self.assertEqual([(f"{'sums' if rule.script_only else 'count'}_{rule.name}", rule.mark,
+                           rule.since, rule.text) for rule in pendrox_records.COUNT_RULES],
+                         [(*counting, RULES[counting[0]]) for counting in COUNTING_RULES])
+        self.assertEqual(list(pendrox_records.MARKS.values()), MARKS)
         self.assertEqual(pendrox_records.STEADY_SPREAD_PERCENT, RULES["steady_spread_percent"])
         self.assertEqual(pendrox_records.OUT_OF_LINE_PERCENT, RULES["out_of_line_percent"])
 
@@ -950,7 +1063,7 @@ class RecordsTable(unittest.TestCase):
         result = run_script(self.folder.name)
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.splitlines()
-        self.assertEqual(lines[0].split(), ["file", "OS", "arch", "emulator", "processor",
+        self.assertEqual(lines[0].split(), ["file", "OS", "arch", "emulator", "processor", "VM",
                                             "state", "runs", "median", "s", "spread", "%",
                                             "number"])
         rows = {}
@@ -1363,8 +1476,8 @@ def main():
             sys.exit(77)
         tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
     else:
-        cases = (RecordAgainstItsRuns, Counting, OutOfLine, TheListOfKeys, TheRules,
-                 RecordFormats, RecordsTable, PageText, TheGuidesSamples)
+        cases = (RecordAgainstItsRuns, Counting, TheCountingCases, OutOfLine, TheListOfKeys,
+                 TheRules, RecordFormats, RecordsTable, PageText, TheGuidesSamples)
         tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
                                    for case in cases)
     result = unittest.TextTestRunner(verbosity=2).run(tests)
