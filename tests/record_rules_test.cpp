@@ -260,36 +260,13 @@ CountingCase countingCase(const json& table, const json& c) {
   return read;
 }
 
-// The counting rule whose reason this is, by the words of its text before its figures; nullptr
-// for none.
-const CountRule* ruleOfReason(const std::string& reason) {
-  for (const CountRule& rule : kCountRules) {
-    const std::string text = rule.text;
-    const std::string words = text.substr(0, std::min(text.find(" ("), text.find(" {")));
-    if (reason.rfind(words, 0) == 0) return &rule;
-  }
-  return nullptr;
-}
-
-// The marks that reasons give, in the table's order, of those the counting rules give.
-std::string marksOf(const std::vector<std::string>& reasons, const std::string& among) {
-  std::string marks;
-  for (const char* mark = kMarks; *mark != '\0'; mark++) {
-    bool given = false;
-    for (const std::string& reason : reasons)
-      given = given || (ruleOfReason(reason) != nullptr && ruleOfReason(reason)->mark == *mark);
-    if (given && among.find(*mark) != std::string::npos) marks += *mark;
-  }
-  return marks;
-}
-
 // Each case's counting as pendrox-trace works it out, by the rules of the case's format: a rule
 // of a later format than a record's did not judge it. Its verdict too, but in the first format,
 // whose verdict had reasons of its own (a build of one's own, an emulator).
 TEST(RecordRules, TheCountingCasesHoldForTheProgram) {
   const json table = countingCases();
-  std::string countingMarks;
-  for (const CountRule& rule : kCountRules) countingMarks += rule.mark;
+  std::string ofTheRules;  // the marks of the counting rules; the script gives others of its own
+  for (const CountRule& rule : kCountRules) ofTheRules += rule.mark;
   for (const json& given : table.at("cases")) {
     const CountingCase c = countingCase(table, given);
     const MachineState state = stateOf(c.machineState);
@@ -311,15 +288,15 @@ TEST(RecordRules, TheCountingCasesHoldForTheProgram) {
     }
     std::vector<std::string> reasons;
     for (const std::string& reason : countReasons(c.conditions, state, steadiness)) {
-      const CountRule* rule = ruleOfReason(reason);
+      const CountRule* rule = countRuleOf(reason);
       ASSERT_NE(rule, nullptr) << "case " << c.name << ": '" << reason << "' is no rule's";
       if (rule->since <= c.format) reasons.push_back(reason);
     }
     EXPECT_EQ(reasons, c.countReasons) << "case " << c.name;
     std::string marks;
     for (const char mark : c.marks)
-      if (countingMarks.find(mark) != std::string::npos) marks += mark;
-    EXPECT_EQ(marksOf(reasons, countingMarks), marks) << "case " << c.name;
+      if (ofTheRules.find(mark) != std::string::npos) marks += mark;
+    EXPECT_EQ(countingMarks(reasons), marks) << "case " << c.name;
   }
 }
 
@@ -330,7 +307,7 @@ TEST(RecordRules, EachCountingRuleHoldsInACountingCase) {
     bool tried = false;
     for (const json& c : table.at("cases"))
       for (const std::string& reason : c.at("count_reasons").get<std::vector<std::string>>())
-        tried = tried || ruleOfReason(reason) == &rule;
+        tried = tried || countRuleOf(reason) == &rule;
     EXPECT_TRUE(tried) << "no case of tests/data/counting_cases.json gives the reason of the rule "
                        << rule.name;
   }

@@ -1,5 +1,7 @@
 #include "record_rules.h"
 
+#include <algorithm>
+
 #include "record_rules_data.h"
 
 const double kSteadySpreadPercent = PENDROX_RULE_STEADY_SPREAD_PERCENT;
@@ -28,4 +30,24 @@ std::string filledIn(const std::string& text,
       filled.replace(at, placeholder.size(), value);
   }
   return filled;
+}
+
+const CountRule* countRuleOf(const std::string& reason) {
+  for (const CountRule& rule : kCountRules) {
+    const std::string text = rule.text;
+    const std::string words = text.substr(0, std::min(text.find(" ("), text.find(" {")));
+    if (reason.rfind(words, 0) == 0) return &rule;
+  }
+  return nullptr;
+}
+
+std::string countingMarks(const std::vector<std::string>& countReasons) {
+  std::string marks;
+  for (const char* mark = kMarks; *mark != '\0'; mark++)
+    for (const std::string& reason : countReasons)
+      if (countRuleOf(reason) != nullptr && countRuleOf(reason)->mark == *mark) {
+        marks += *mark;
+        break;
+      }
+  return marks;
 }

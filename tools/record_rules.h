@@ -44,6 +44,12 @@ extern const std::vector<CountRule> kCountRules;
 // counting rules and the script's own.
 extern const char* const kMarks;
 
+// The counting rule whose reason this is, known by the words of its text before its figures;
+// nullptr for none.
+const CountRule* countRuleOf(const std::string& reason);
+// The marks that the organisers' table gives for these count reasons, in kMarks' order.
+std::string countingMarks(const std::vector<std::string>& countReasons);
+
 // text with every {name} of figures replaced by its value; a {name} without a figure stays.
 std::string filledIn(const std::string& text,
                      const std::vector<std::pair<std::string, std::string>>& figures);
