@@ -91,6 +91,10 @@ def key_paths(value, path=""):
 # The records measured on the project's machine (and any real record dropped there), which the
 # page shows beside the made-up ones below; their processor is the project machine's.
 RECORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "records")
+# What a test that reads them says when one of them reads otherwise.
+MADE_UNDER = ("\n(a record of tests/data/records, made under the rules of its day: a limit of "
+              "record_rules.txt changed since then changes what its runs call for; make it anew, "
+              "as its README.txt says)")
 XEON = "Intel(R) Xeon(R) Processor"
 # Made-up records name processors that cannot be taken for real ones.
 RYZEN = "Example processor A (made-up record)"
@@ -370,7 +374,7 @@ class RecordAgainstItsRuns(unittest.TestCase):
             "the first run was slower than the others (warm-up: 22.00 s against a median of "
             "20.05 s)"])
         spread = make_record([20.0, 21.5, 20.6], cpus=[20.0, 20.1, 20.05], reasons=[
-            "the wall-clock times spread by 7.3% (steady: at most 5%)"])
+            filled("reason_spread", percent="7.3", limit=f"{RULES['steady_spread_percent']:.0f}")])
         cases = [
             ("a busy record made steady", edited(busy, reasons=[], verdict="steady"),
              ["count_reasons", "counts", "reasons"]),
@@ -391,8 +395,9 @@ class RecordAgainstItsRuns(unittest.TestCase):
             ("spread", spread, []),
             ("spread dropped", edited(spread, verdict="steady", reasons=[]),
              ["count_reasons", "counts", "reasons"]),
-            ("spread at exactly 5 %", make_record([20.0, 21.0, 20.0],
-                                                  cpus=[20.0, 20.02, 20.0]), []),
+            ("spread on the limit", make_record(
+                [20.0, 20.0 * (1 + RULES["steady_spread_percent"] / 100), 20.0],
+                cpus=[20.0, 20.02, 20.0]), []),
             ("earlier: a debug build without its reason", edited(earlier, build=dict(
                 earlier["build"], release_build=False)), ["reasons"]),
             ("earlier: a debug build with it", make_record(
@@ -681,13 +686,14 @@ class TheCountingCases(unittest.TestCase):
                 document = counting_case_record(table, case)
                 self.assertEqual(document["verdict"], case.get("verdict", document["verdict"]))
                 record = checked(document, case.get("record", "case.json"))
-                self.assertEqual(record.problems, [])
+                made = MADE_UNDER if "record" in case else ""
+                self.assertEqual(record.problems, [], made)
                 if "record" in case:
                     self.assertEqual(record.format, case["format"], "a real record of the format "
                                      "it was made in: a key's format in record_fields.txt moved")
                 self.assertEqual([text for _, text in record.count_reasons],
-                                 case["count_reasons"])
-                self.assertEqual(record.marks(), case["marks"])
+                                 case["count_reasons"], made)
+                self.assertEqual(record.marks(), case["marks"], made)
                 self.assertEqual(record.counts(), not case["count_reasons"])
 
     def test_each_counting_rule_holds_in_a_case(self):
@@ -719,7 +725,7 @@ class TheCountingCases(unittest.TestCase):
         for description, since, documents, marks in cases:
             with self.subTest(description), rule_added(since):
                 self.assertEqual({name: checked(document, name).marks()
-                                  for name, document in documents.items()}, marks)
+                                  for name, document in documents.items()}, marks, MADE_UNDER)
 
 
 @contextlib.contextmanager
@@ -983,7 +989,7 @@ class RecordFormats(unittest.TestCase):
         for name, document in read_records(RECORDS).items():
             with self.subTest(name):
                 record = checked(document, name)
-                self.assertEqual(record.problems, [])
+                self.assertEqual(record.problems, [], MADE_UNDER)
                 self.assertNotIn("E", record.marks())
 
     def test_formats_of_the_records(self):
@@ -1019,7 +1025,7 @@ class RecordFormats(unittest.TestCase):
                 edited_rows = {word for line in result.stdout.split("marks:")[0].splitlines()[1:]
                                if line.split()[0].startswith("E")
                                for word in line.split() if word.endswith(".json")}
-                self.assertEqual(edited_rows, marked, result.stdout)
+                self.assertEqual(edited_rows, marked, result.stdout + MADE_UNDER)
 
     def test_a_later_records_run_without_a_key_of_its_format(self):
         quiet = steady(20.0)
