@@ -992,6 +992,26 @@ class RecordFormats(unittest.TestCase):
                 self.assertEqual(record.problems, [], MADE_UNDER)
                 self.assertNotIn("E", record.marks())
 
+    def test_each_key_of_a_real_records_format_is_demanded_of_it(self):
+        # A key taken out of a real record marks it, naming the key: the format that
+        # record_fields.txt gives each key is the one the real records were made in (a key said to
+        # come a format later would not be missed in them).
+        for name in ("made-idle.json", "quiet.json"):
+            document = read_records(RECORDS, [name])[name]
+            for path in sorted(key_paths(document)):
+                if path in ("program", "runs") or path.startswith("runs[].numbers[]") or \
+                        path in ("runs[].wall_seconds", "runs[].cpu_seconds"):
+                    continue  # without them the file is no record, or the figures say it
+                with self.subTest(name=name, key=path):
+                    lacking = copy.deepcopy(document)
+                    target, keys = lacking, path.split(".")
+                    for key in keys[:-1]:
+                        target = target[key.removesuffix("[]")]
+                        target = target[0] if isinstance(target, list) else target
+                    del target[keys[-1]]
+                    self.assertIn(path.replace("runs[]", "runs[1]"),
+                                  [problem for problem, _ in checked(lacking, name).problems])
+
     def test_formats_of_the_records(self):
         self.assertEqual(pendrox_records.format_of(readme_records()["quiet.json"]), 1)
         self.assertEqual(pendrox_records.format_of(steady(20.0)), max(SINCE.values()))
