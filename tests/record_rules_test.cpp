@@ -331,19 +331,20 @@ std::string recordOfCase(const EdgeCase& c) {
   state.busyPercentBeforeRuns = c.busyBefore;
   const RunSummary summary = summarizeRuns(c.runs, 12);
   const Steadiness steadiness = judgeRuns(c.runs, summary, c.machine, c.busyBefore);
-  const RunRecord record{"benchmarkinput.ttp",
-                         "glibc",
-                         static_cast<int>(c.runs.size()),
-                         c.runs,
-                         std::vector<long>(c.runs.size(), 4711),
-                         c.machine,
-                         state,
-                         summary,
-                         steadiness,
-                         true,
-                         countReasons({true, true, ""}, state, steadiness),
-                         "992274595",
-                         std::string(64, 'a')};
+  RunRecord record{};
+  record.instance = "benchmarkinput.ttp";
+  record.reference = "glibc";
+  record.runsRequested = static_cast<int>(c.runs.size());
+  record.runs = c.runs;
+  record.processIds = std::vector<long>(c.runs.size(), 4711);
+  record.runMachine = c.machine;
+  record.state = state;
+  record.summary = summary;
+  record.steadiness = steadiness;
+  record.verified = true;
+  record.countReasons = countReasons({true, true, ""}, state, steadiness);
+  record.fingerprint = "992274595";
+  record.programSha256 = std::string(64, 'a');
   const BuildIdentity build{"1.0.0",   "0123456789ab", "GNU 12.2.0",     "-O2",
                             "Release", true,           "glibc's rand()", "glibc"};
   const MachineIdentity machine{"Linux", "x86_64", "Example processor", 8, 0, "", "x86_64"};
