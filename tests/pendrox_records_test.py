@@ -705,42 +705,49 @@ class TheCountingCases(unittest.TestCase):
                     self.assertIn(counting.kind, given, "no case of counting_cases.json gives it")
 
     def test_a_rule_judges_only_the_records_of_its_format_and_later(self):
-        # A rule added with the next format (here, in this process): the records made before it
-        # keep their counting (the real made-busy.json was made 100 % busy before its runs); a
-        # record of the new format that gives its reason is of that format and does not count;
-        # added as the latest format, the rule would judge the real records made before it.
+        # A rule added with the next format (here, in this process, with a mark Z of its own): the
+        # records made before it keep their counting (the real made-busy.json was made 100 % busy
+        # before its runs); a record of the new format that gives its reason is of that format and
+        # does not count; added as the latest format, the rule would judge the records made before
+        # it, the real one among them.
         latest = pendrox_records.LATEST_FORMAT
-        real = read_records(RECORDS, ["made-busy.json", "made-idle.json"])
-        busy = steady(20.0, machine={"busy_percent_before_runs": 45.0})
-        said = edited(busy, count_reasons=["the processor was busy before the runs (45%)"],
-                      counts=False)
-        cases = [
-            ("added as the next format", latest + 1, {**real, "busy.json": busy},
-             {"made-busy.json": "S", "made-idle.json": "S", "busy.json": ""}),
-            ("the next format, its reason given", latest + 1, {"said.json": said},
-             {"said.json": "S"}),
-            ("added as the latest format", latest, {**real, "busy.json": busy},
-             {"made-busy.json": "ES", "made-idle.json": "S", "busy.json": "ES"}),
-        ]
-        for description, since, documents, marks in cases:
+        earlier = {**read_records(RECORDS, ["made-busy.json", "made-idle.json"]),
+                   "busy.json": steady(20.0, machine={"busy_percent_before_runs": 45.0})}
+        before = {name: checked(document, name).marks() for name, document in earlier.items()}
+        for description, since, marked in (
+                ("added as the next format", latest + 1, {}),
+                ("added as the latest format", latest, {"made-busy.json", "busy.json"})):
             with self.subTest(description), rule_added(since):
                 self.assertEqual({name: checked(document, name).marks()
-                                  for name, document in documents.items()}, marks, MADE_UNDER)
+                                  for name, document in earlier.items()},
+                                 {name: ("E" if name in marked else "") + marks.replace("E", "") +
+                                  ("Z" if name in marked else "") for name, marks in
+                                  before.items()}, MADE_UNDER)
+        with rule_added(latest + 1):
+            said = edited(earlier["busy.json"], count_reasons=[ADDED_REASON.format(percent=45)])
+            said["count_reasons"] = [text for _, text in checked(said).count_reasons]
+            said["counts"] = False
+            record = checked(said)
+            self.assertEqual((record.format, record.problems), (latest + 1, []))
+            self.assertIn("Z", record.marks())
+
+
+ADDED_REASON = "the processor was found busy before the runs ({percent}%)"
 
 
 @contextlib.contextmanager
 def rule_added(since):
-    """The script with one more counting rule, of the format since, before unsteady: a processor
-    at least 30 % busy before the runs."""
-    added = pendrox_records.CountRule(
-        "count_busy_before", f"S {since} the processor was busy before the runs ({{percent}}%)")
+    """The script with one more counting rule, of the format since and the mark Z, before
+    unsteady: a processor at least 30 % busy before the runs."""
+    added = pendrox_records.CountRule("count_found_busy", f"Z {since} " + ADDED_REASON)
     rules = list(pendrox_records.COUNT_RULES)
     rules.insert(next(index for index, rule in enumerate(rules) if rule.name == "unsteady"), added)
-    conditions = dict(pendrox_records.COUNT_CONDITIONS, busy_before=lambda count:
+    conditions = dict(pendrox_records.COUNT_CONDITIONS, found_busy=lambda count:
                       pendrox_records.when((count.state.busy_before or 0) >= 30,
                                            percent=f"{count.state.busy_before or 0:.0f}"))
     trace_rules = {rule.kind: rule for rule in rules if not rule.script_only}
-    with unittest.mock.patch.multiple(pendrox_records, COUNT_RULES=rules,
+    marks = dict(pendrox_records.MARKS, found_busy=("Z", "found busy"))
+    with unittest.mock.patch.multiple(pendrox_records, COUNT_RULES=rules, MARKS=marks,
                                       COUNT_CONDITIONS=conditions,
                                       TRACE_COUNT_RULES=trace_rules):
         yield
