@@ -708,15 +708,17 @@ class TheCountingCases(unittest.TestCase):
         # A rule added with the next format (here, in this process, with a mark Z of its own): the
         # records made before it keep their counting (the real made-busy.json was made 100 % busy
         # before its runs); a record of the new format that gives its reason is of that format and
-        # does not count; added as the latest format, the rule would judge the records made before
-        # it, the real one among them.
+        # does not count; given the format of the records made before it, the rule would judge
+        # them, the real one among them.
         latest = pendrox_records.LATEST_FORMAT
         earlier = {**read_records(RECORDS, ["made-busy.json", "made-idle.json"]),
                    "busy.json": steady(20.0, machine={"busy_percent_before_runs": 45.0})}
         before = {name: checked(document, name).marks() for name, document in earlier.items()}
+        made = checked(earlier["made-busy.json"]).format
         for description, since, marked in (
                 ("added as the next format", latest + 1, {}),
-                ("added as the latest format", latest, {"made-busy.json", "busy.json"})):
+                ("given the format of the earlier records", made,
+                 {"made-busy.json", "busy.json"})):
             with self.subTest(description), rule_added(since):
                 self.assertEqual({name: checked(document, name).marks()
                                   for name, document in earlier.items()},
