@@ -970,6 +970,18 @@ class TheRules(unittest.TestCase):
             filled("count_power_policy", policy="powersave"), RULES["count_not_judged"]])
         self.assertEqual(record.problems, [])
 
+    def test_the_guide_lists_each_counting_rule(self):
+        # The table of docs/organisers.md's "Which records count": a row for each counting rule,
+        # its reasons quoted in its first cell, and no row for a rule the file does not have.
+        with open(GUIDE, encoding="utf-8") as file:
+            guide = file.read()
+        part = guide[guide.index("\n## Which records count\n"):]
+        part = part[:part.index("\n## ", 1)]
+        listed = {pendrox_records.kind_of_text(reason) for line in part.splitlines()
+                  if line.startswith("| `") for reason in re.findall(r"`([^`]+)`",
+                                                                     line.split(" | ")[0])}
+        self.assertEqual(listed, {rule.kind for rule in pendrox_records.COUNT_RULES})
+
     def test_a_rule_missing_or_of_the_wrong_kind_stops_the_script(self):
         cases = [
             ("a limit missing", lambda text: text.replace("\nsteady_spread_percent ", "\n#"),
