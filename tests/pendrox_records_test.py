@@ -93,8 +93,9 @@ def key_paths(value, path=""):
 RECORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "records")
 # What a test that reads them says when one of them reads otherwise.
 MADE_UNDER = ("\n(a record of tests/data/records, made under the rules of its day: a limit of "
-              "record_rules.txt changed since then changes what its runs call for; make it anew, "
-              "as its README.txt says)")
+              "record_rules.txt changed since then changes what its runs call for, and make it "
+              "anew as its README.txt says; a counting rule added since must not judge it, being "
+              "of a later format)")
 XEON = "Intel(R) Xeon(R) Processor"
 # Made-up records name processors that cannot be taken for real ones.
 RYZEN = "Example processor A (made-up record)"
