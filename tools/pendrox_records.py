@@ -19,9 +19,9 @@ heat (events), a hypervisor's steal (seconds), other programs busy before the ru
 busy_before_runs_percent); "power unknown" where neither the power source nor the frequency policy
 could be read, so that battery and power saving could not be told; "-" when the machine was read
 and none of these holds, "unknown" when nothing of it could be read, and "not recorded" in the
-first format. The VM column says whether the processor ran under a hypervisor (a virtual machine), "?" where the
-record could not tell. Below the table: the edited fields, why each record that does not count
-does not, the groups and the records out of line.
+first format. The VM column says whether the processor ran under a hypervisor (a virtual
+machine), "?" where the record could not tell. Below the table: the edited fields, why each record
+that does not count does not, the groups and the records out of line.
 
 The limits of the verdict and of the counting, their reasons' texts, the counting rules with their
 marks and formats, and this script's own limits are read from record_rules.txt beside this
@@ -332,7 +332,8 @@ FIELD_LIST = os.path.join(HERE, "record_fields.txt")
 # record E for lacking it.
 KEYS_READ = (
     "program", "build.release_build", "platform.os", "platform.architecture",
-    "platform.emulator", "processor.model", "processor.hypervisor", "instance", "reference", "factor", "runs_requested",
+    "platform.emulator", "processor.model", "processor.hypervisor", "instance", "reference",
+    "factor", "runs_requested",
     "runs", "runs[].wall_seconds", "runs[].cpu_seconds", "runs[].numbers",
     "runs[].numbers[].number", "runs[].numbers[].chance", "median_wall_seconds",
     "fastest_wall_seconds", "slowest_wall_seconds", "spread_percent", "cpu_spread_percent",
