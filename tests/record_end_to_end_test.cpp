@@ -66,7 +66,7 @@ std::vector<std::string> rowWords(const std::string& table, const std::string& n
 
 // The marks a record calls for: those of the rules of its count reasons (tools/record_rules.txt),
 // and never E (every figure agrees with its runs).
-std::string expectedMarks(const json& record) {
+std::string marksOfItsCountReasons(const json& record) {
   return countingMarks(record.at("count_reasons").get<std::vector<std::string>>());
 }
 
@@ -91,7 +91,7 @@ void expectRowOf(const std::string& table, const std::string& name, const json& 
   const std::vector<std::string> row = rowWords(table, name);
   ASSERT_FALSE(row.empty()) << "no row for " << name << " in\n" << table;
   const std::string marks = row[0] == name ? "" : row[0];
-  EXPECT_EQ(marks, expectedMarks(record)) << name << " in\n" << table;
+  EXPECT_EQ(marks, marksOfItsCountReasons(record)) << name << " in\n" << table;
   const std::vector<std::string> figures = {std::to_string(record.at("runs").size()),
                                             fixed(record.at("median_wall_seconds"), 2),
                                             fixed(record.at("spread_percent"), 1),
