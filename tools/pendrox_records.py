@@ -140,7 +140,7 @@ def when(holds, **figures):
 # Each counting rule's condition, under the rule's name in record_rules.txt: None where it does not
 # hold for a record, else the figures of its text (count, a CountFacts). The file gives the rules'
 # order, texts, marks and formats; a rule without its condition here, or a condition without its
-# rule, stops the script. pendrox-trace holds the same conditions in its code (countConditions in
+# rule, stops the script. pendrox-trace holds the same conditions in its code (kCountConditions in
 # tools/run_summary.cpp); tests/data/counting_cases.json tries both.
 COUNT_CONDITIONS = {
     "not_verified": lambda count: when(not count.verified),
