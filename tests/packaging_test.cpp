@@ -39,11 +39,12 @@ std::string printedTexts() {
   texts += printedBy(PENDROX_BINARY, nullptr, "y\n");
   texts += printedBy(PENDROX_BINARY, kDamagedInstance, "y\n");
   texts += printedBy(PENDROX_TRACE_BINARY " --verify", nullptr, "");
-  // A whole verified run takes as long as a benchmark: its verdicts and its summary of a steady
-  // and of a busy run come from the functions that pendrox-trace prints them with.
+  // A whole verified run takes as long as a benchmark: the outcomes of its check, and the summary
+  // and verdict of a steady and of a busy run, come from the functions that pendrox-trace prints
+  // them with.
   const TraceReference reference = referenceOfThisBuild();
-  texts += verdictOn(reference.trace, reference).text;
-  texts += verdictOn("instance events=0 rooms=0 features=0 students=0\n", reference).text;
+  texts += checkTrace(reference.trace, reference).text;
+  texts += checkTrace("instance events=0 rooms=0 features=0 students=0\n", reference).text;
   for (const RunTimes& run : {RunTimes{30.5, 30.4}, RunTimes{30.5, 15.0}}) {
     const RunSummary summary = summarizeRuns({run}, makeRunParameters().allowedTimeFactor);
     texts += summaryLines(summary) + verdictLine(judgeRuns({run}, summary, {}, -1));
@@ -105,7 +106,7 @@ TEST(Packaging, ReadmeTxtQuotesOnlyWhatTheProgramsPrint) {
 }
 
 TEST(Packaging, ReadmeTxtTellsAFolderMistakeApartFromAWorkMismatch) {
-  // The messages of a program started in the wrong folder, and the verdicts of --verify.
+  // The messages of a program started in the wrong folder, and the outcomes of --verify's check.
   const char* const needed[] = {
       ("There was an error. Please ensure that the file 'benchmarkinput.ttp' is in the same "
        "folder as the benchmarking program itself"),

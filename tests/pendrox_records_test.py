@@ -27,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import unittest.mock
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools")
 SCRIPT = os.path.join(TOOLS, "pendrox_records.py")
@@ -51,18 +52,26 @@ FIRST_FORMAT_KEYS = {path for path, since in SINCE.items() if since == 1}
 
 
 def rule_list():
-    """{name: value} of the record's rules, a number as a float."""
-    rules = {}
+    """({name: value} of the record's rules, a number as a float, a counting rule's or a mark's
+    value its text; [(name, mark, format)] of the counting rules (count_ and sums_), in the file's
+    order; [(letter, meaning)] of the marks, in the file's order)."""
+    rules, counting, marks = {}, [], []
     with open(RULE_LIST, encoding="utf-8") as file:
         for line in file:
             if line.strip() and line[0] != "#":
                 name, value = line.split(None, 1)
                 value = value.strip()
+                if name.startswith(("count_", "sums_")):
+                    mark, since, value = value.split(None, 2)
+                    counting.append((name, mark, int(since)))
+                elif name.startswith("mark_"):
+                    letter, value = value.split(None, 1)
+                    marks.append((letter, value))
                 rules[name] = float(value) if re.fullmatch(r"[0-9.]+", value) else value
-    return rules
+    return rules, counting, marks
 
 
-RULES = rule_list()
+RULES, COUNTING_RULES, MARKS = rule_list()
 
 
 def key_paths(value, path=""):
@@ -82,6 +91,11 @@ def key_paths(value, path=""):
 # The records measured on the project's machine (and any real record dropped there), which the
 # page shows beside the made-up ones below; their processor is the project machine's.
 RECORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "records")
+# What a test that reads them says when one of them reads otherwise.
+MADE_UNDER = ("\n(a record of tests/data/records, made under the rules of its day: a limit of "
+              "record_rules.txt changed since then changes what its runs call for, and make it "
+              "anew as its README.txt says; a counting rule added since must not judge it, being "
+              "of a later format)")
 XEON = "Intel(R) Xeon(R) Processor"
 # Made-up records name processors that cannot be taken for real ones.
 RYZEN = "Example processor A (made-up record)"
@@ -97,30 +111,6 @@ REBUILT = "a" * 64
 MACHINE = {"power_source": "mains", "governors": ["performance"],
            "scaling_driver": "acpi-cpufreq", "energy_preferences": None, "boost": True,
            "power_plan": None, "power_saving": False, "busy_percent_before_runs": 2.5}
-
-
-def power_saving_reason(machine):
-    """pendrox-trace's count reason for a power-saving plan or policy."""
-    if machine["power_plan"] is not None:
-        return RULES["count_power_plan"].replace("{plan}", machine["power_plan"])
-    policy = ",".join(machine["governors"] or [])
-    if machine["energy_preferences"]:
-        policy += ("/" if policy else "") + ",".join(machine["energy_preferences"])
-    return RULES["count_power_policy"].replace("{policy}", policy)
-
-
-def count_reasons(verified, release, emulator, machine, verdict):
-    """Why a record does not count, in pendrox-trace's words (the rules' texts) and order."""
-    reasons = [text for text, applies in (
-        (RULES["count_not_verified"], not verified),
-        (RULES["count_not_release"], not release),
-        (RULES["count_emulator"].replace("{emulator}", str(emulator)), emulator is not None),
-        (RULES["count_battery"], machine["power_source"] == "battery"),
-        (power_saving_reason(machine), machine["power_saving"]),
-        (RULES["count_unsteady"], verdict == "unsteady"),
-        (RULES["count_not_judged"], verdict == "not judged"))
-        if applies]
-    return reasons
 
 
 def make_record(walls, cpus=None, model=RYZEN, os_name="Linux", architecture="x86_64",
@@ -181,9 +171,10 @@ def later_format(record, machine, steal, throttle, checksum):
     record["machine_state"] = machine
     for run, seconds, events in zip(record["runs"], steal, throttle):
         run.update(steal_seconds=seconds, throttle_events=events)
-    record["count_reasons"] = count_reasons(record["verified"], record["build"]["release_build"],
-                                            record["platform"]["emulator"], machine,
-                                            record["verdict"])
+    # The counting as the script works it out: the counting itself is held by the shared cases
+    # (TheCountingCases) and by the cases of Counting.
+    record["count_reasons"], record["counts"] = [], True
+    record["count_reasons"] = [text for _, text in checked(record).count_reasons]
     record["counts"] = not record["count_reasons"]
 
 
@@ -253,10 +244,11 @@ def hand_made_records():
         "b-laptop.json": make_record([26.10, 25.90, 26.02], model=I7, machine={
             "power_source": "battery", "governors": ["powersave"], "scaling_driver":
             "intel_pstate", "energy_preferences": ["power"], "power_saving": True}),
-        "b-vm.json": make_record([27.42, 25.01, 25.09], cpus=[25.61, 25.0, 25.08], model=I7,
-                                 steal=[1.8, 0.0, 0.02], reasons=[
+        "b-vm.json": edited(make_record([27.42, 25.01, 25.09], cpus=[25.61, 25.0, 25.08], model=I7,
+                                        steal=[1.8, 0.0, 0.02], reasons=[
             "the first run was slower than the others (warm-up: 27.42 s against a median of "
             "25.05 s)", "a hypervisor took time (1.80 s of steal in run 1)"]),
+            processor__hypervisor=True),
         "notes.json": "{ not json",
     }
 
@@ -383,7 +375,7 @@ class RecordAgainstItsRuns(unittest.TestCase):
             "the first run was slower than the others (warm-up: 22.00 s against a median of "
             "20.05 s)"])
         spread = make_record([20.0, 21.5, 20.6], cpus=[20.0, 20.1, 20.05], reasons=[
-            "the wall-clock times spread by 7.3% (steady: at most 5%)"])
+            filled("reason_spread", percent="7.3", limit=f"{RULES['steady_spread_percent']:.0f}")])
         cases = [
             ("a busy record made steady", edited(busy, reasons=[], verdict="steady"),
              ["count_reasons", "counts", "reasons"]),
@@ -404,8 +396,9 @@ class RecordAgainstItsRuns(unittest.TestCase):
             ("spread", spread, []),
             ("spread dropped", edited(spread, verdict="steady", reasons=[]),
              ["count_reasons", "counts", "reasons"]),
-            ("spread at exactly 5 %", make_record([20.0, 21.0, 20.0],
-                                                  cpus=[20.0, 20.02, 20.0]), []),
+            ("spread on the limit", make_record(
+                [20.0, 20.0 * (1 + RULES["steady_spread_percent"] / 100), 20.0],
+                cpus=[20.0, 20.02, 20.0]), []),
             ("earlier: a debug build without its reason", edited(earlier, build=dict(
                 earlier["build"], release_build=False)), ["reasons"]),
             ("earlier: a debug build with it", make_record(
@@ -599,6 +592,27 @@ class Counting(unittest.TestCase):
             with self.subTest(description):
                 self.assertEqual(pendrox_records.Row(checked(document)).state, text)
 
+    def test_the_vm_column(self):
+        # Whether the processor ran under a hypervisor, in the text and on the page alike; a
+        # hypervisor of a wrong type is a problem of the record, and unknown.
+        cases = [("a virtual machine", True, "yes", []), ("the machine itself", False, "no", []),
+                 ("could not tell", None, "?", []),
+                 ("a text", "yes", "?", ["processor.hypervisor"])]
+        for description, hypervisor, shown, problems in cases:
+            with self.subTest(description):
+                record = checked(edited(steady(20.0), processor__hypervisor=hypervisor))
+                self.assertEqual(problem_fields(edited(steady(20.0),
+                                                       processor__hypervisor=hypervisor)), problems)
+                row = pendrox_records.Row(record)
+                self.assertEqual(row.vm, shown)
+                heading, line = pendrox_records.text_table([row])
+                self.assertEqual(line[heading.index(" VM ") + 1:].split()[0], shown)
+                page = pendrox_records.page(pendrox_records.Report("records", [record], []), "")
+                headings = re.findall(r"<th>([^<]*)</th>", page)
+                cells = re.findall(r"<td[^>]*>(.*?)</td>", pendrox_records.html_row(row))
+                self.assertEqual(len(cells), len(headings))
+                self.assertEqual(cells[headings.index("VM")], shown)
+
     def test_sums(self):
         with tempfile.TemporaryDirectory() as folder:
             records = os.path.join(folder, "records")
@@ -624,7 +638,7 @@ class Counting(unittest.TestCase):
             # A record that names no checksum (its program could not read its own file, or of
             # the first format, which had none) is not said to have one.
             for name in ("unknown.json", "old.json"):
-                self.assertIn(f"  {name}: {RULES['count_no_checksum']}\n", result.stdout)
+                self.assertIn(f"  {name}: {RULES['sums_no_checksum']}\n", result.stdout)
             self.assertNotIn("P ", run_script(records).stdout.split("marks:")[0])
             with open(sums, "a", encoding="utf-8") as file:
                 file.write("not a checksum\n")
@@ -632,6 +646,114 @@ class Counting(unittest.TestCase):
             self.assertEqual((broken.returncode, broken.stdout), (1, ""))
             self.assertIn(f"cannot read the checksums '{sums}' (line 3 is not a checksum and a "
                           "file name)", broken.stderr)
+
+
+COUNTING_CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data",
+                              "counting_cases.json")
+
+
+def counting_cases():
+    """The table of the counting's cases that the C++ tests read too (RecordRules)."""
+    with open(COUNTING_CASES, encoding="utf-8") as file:
+        return json.load(file)
+
+
+def counting_case_record(table, case):
+    """The record of a counting case: the one of tests/data/records it names, or one of its
+    figures over the table's defaults, stating the counting that the case gives."""
+    if "record" in case:
+        return read_records(RECORDS, [case["record"]])[case["record"]]
+    runs = case.get("runs", table["runs"])
+    document = make_record([wall for wall, _ in runs], [cpu for _, cpu in runs],
+                           verified=case.get("verified", True), release=case.get("release", True),
+                           emulator=case.get("emulator"), reasons=case["reasons"],
+                           earlier=case["format"] == 1,
+                           machine=dict(table["machine_state"], **case.get("machine_state", {})),
+                           steal=case.get("steal"), throttle=case.get("throttle"))
+    if case["format"] > 1:
+        document.update(count_reasons=case["count_reasons"], counts=not case["count_reasons"])
+    return document
+
+
+class TheCountingCases(unittest.TestCase):
+    """The counting's cases of tests/data/counting_cases.json, which pendrox-trace's tests read
+    too (RecordRules.TheCountingCasesHoldForTheProgram): each record's counting and marks as the
+    script works them out, by the rules of the record's format."""
+
+    def test_each_case(self):
+        table = counting_cases()
+        for case in table["cases"]:
+            with self.subTest(case["name"]):
+                document = counting_case_record(table, case)
+                self.assertEqual(document["verdict"], case.get("verdict", document["verdict"]))
+                record = checked(document, case.get("record", "case.json"))
+                made = MADE_UNDER if "record" in case else ""
+                self.assertEqual(record.problems, [], made)
+                if "record" in case:
+                    self.assertEqual(record.format, case["format"], "a real record of the format "
+                                     "it was made in: a key's format in record_fields.txt moved")
+                self.assertEqual([text for _, text in record.count_reasons],
+                                 case["count_reasons"], made)
+                self.assertEqual(record.marks(), case["marks"], made)
+                self.assertEqual(record.counts(), not case["count_reasons"])
+
+    def test_each_counting_rule_holds_in_a_case(self):
+        given = {pendrox_records.count_reason_kind(reason) for case in counting_cases()["cases"]
+                 for reason in case["count_reasons"]}
+        for counting in pendrox_records.COUNT_RULES:
+            if not counting.script_only:
+                with self.subTest(counting.name):
+                    self.assertIn(counting.kind, given, "no case of counting_cases.json gives it")
+
+    def test_a_rule_judges_only_the_records_of_its_format_and_later(self):
+        # A rule added with the next format (here, in this process, with a mark Z of its own): the
+        # records made before it keep their counting (the real made-busy.json was made 100 % busy
+        # before its runs); a record of the new format that gives its reason is of that format and
+        # does not count; given the format of the records made before it, the rule would judge
+        # them, the real one among them.
+        latest = pendrox_records.LATEST_FORMAT
+        earlier = {**read_records(RECORDS, ["made-busy.json", "made-idle.json"]),
+                   "busy.json": steady(20.0, machine={"busy_percent_before_runs": 45.0})}
+        before = {name: checked(document, name).marks() for name, document in earlier.items()}
+        made = checked(earlier["made-busy.json"]).format
+        for description, since, marked in (
+                ("added as the next format", latest + 1, {}),
+                ("given the format of the earlier records", made,
+                 {"made-busy.json", "busy.json"})):
+            with self.subTest(description), rule_added(since):
+                self.assertEqual({name: checked(document, name).marks()
+                                  for name, document in earlier.items()},
+                                 {name: ("E" if name in marked else "") + marks.replace("E", "") +
+                                  ("Z" if name in marked else "") for name, marks in
+                                  before.items()}, MADE_UNDER)
+        with rule_added(latest + 1):
+            said = edited(earlier["busy.json"], count_reasons=[ADDED_REASON.format(percent=45)])
+            said["count_reasons"] = [text for _, text in checked(said).count_reasons]
+            said["counts"] = False
+            record = checked(said)
+            self.assertEqual((record.format, record.problems), (latest + 1, []))
+            self.assertIn("Z", record.marks())
+
+
+ADDED_REASON = "the processor was found busy before the runs ({percent}%)"
+
+
+@contextlib.contextmanager
+def rule_added(since):
+    """The script with one more counting rule, of the format since and the mark Z, before
+    unsteady: a processor at least 30 % busy before the runs."""
+    added = pendrox_records.CountRule("count_found_busy", f"Z {since} " + ADDED_REASON)
+    rules = list(pendrox_records.COUNT_RULES)
+    rules.insert(next(index for index, rule in enumerate(rules) if rule.name == "unsteady"), added)
+    conditions = dict(pendrox_records.COUNT_CONDITIONS, found_busy=lambda count:
+                      pendrox_records.when((count.state.busy_before or 0) >= 30,
+                                           percent=f"{count.state.busy_before or 0:.0f}"))
+    trace_rules = {rule.kind: rule for rule in rules if not rule.script_only}
+    marks = dict(pendrox_records.MARKS, found_busy=("Z", "found busy"))
+    with unittest.mock.patch.multiple(pendrox_records, COUNT_RULES=rules, MARKS=marks,
+                                      COUNT_CONDITIONS=conditions,
+                                      TRACE_COUNT_RULES=trace_rules):
+        yield
 
 
 class OutOfLine(unittest.TestCase):
@@ -783,7 +905,14 @@ class TheRules(unittest.TestCase):
 
     def test_the_script_reads_the_rules(self):
         self.assertIsNone(pendrox_records.RULES_PROBLEM)
-        self.assertEqual(pendrox_records.RULES, RULES)
+        self.assertEqual({name: value for name, value in pendrox_records.RULES.items()
+                          if not name.startswith(("count_", "sums_", "mark_"))},
+                         {name: value for name, value in RULES.items()
+                          if not name.startswith(("count_", "sums_", "mark_"))})
+        self.assertEqual([(f"{'sums' if rule.script_only else 'count'}_{rule.name}", rule.mark,
+                           rule.since, rule.text) for rule in pendrox_records.COUNT_RULES],
+                         [(*counting, RULES[counting[0]]) for counting in COUNTING_RULES])
+        self.assertEqual(list(pendrox_records.MARKS.values()), MARKS)
         self.assertEqual(pendrox_records.STEADY_SPREAD_PERCENT, RULES["steady_spread_percent"])
         self.assertEqual(pendrox_records.OUT_OF_LINE_PERCENT, RULES["out_of_line_percent"])
 
@@ -842,6 +971,18 @@ class TheRules(unittest.TestCase):
             filled("count_power_policy", policy="powersave"), RULES["count_not_judged"]])
         self.assertEqual(record.problems, [])
 
+    def test_the_guide_lists_each_counting_rule(self):
+        # The table of docs/organisers.md's "Which records count": a row for each counting rule,
+        # its reasons quoted in its first cell, and no row for a rule the file does not have.
+        with open(GUIDE, encoding="utf-8") as file:
+            guide = file.read()
+        part = guide[guide.index("\n## Which records count\n"):]
+        part = part[:part.index("\n## ", 1)]
+        listed = {pendrox_records.kind_of_text(reason) for line in part.splitlines()
+                  if line.startswith("| `") for reason in re.findall(r"`([^`]+)`",
+                                                                     line.split(" | ")[0])}
+        self.assertEqual(listed, {rule.kind for rule in pendrox_records.COUNT_RULES})
+
     def test_a_rule_missing_or_of_the_wrong_kind_stops_the_script(self):
         cases = [
             ("a limit missing", lambda text: text.replace("\nsteady_spread_percent ", "\n#"),
@@ -870,8 +1011,28 @@ class RecordFormats(unittest.TestCase):
         for name, document in read_records(RECORDS).items():
             with self.subTest(name):
                 record = checked(document, name)
-                self.assertEqual(record.problems, [])
+                self.assertEqual(record.problems, [], MADE_UNDER)
                 self.assertNotIn("E", record.marks())
+
+    def test_each_key_of_a_real_records_format_is_demanded_of_it(self):
+        # A key taken out of a real record marks it, naming the key: the format that
+        # record_fields.txt gives each key is the one the real records were made in (a key said to
+        # come a format later would not be missed in them).
+        for name in ("made-idle.json", "quiet.json"):
+            document = read_records(RECORDS, [name])[name]
+            for path in sorted(key_paths(document)):
+                if path in ("program", "runs") or path.startswith("runs[].numbers[]") or \
+                        path in ("runs[].wall_seconds", "runs[].cpu_seconds"):
+                    continue  # without them the file is no record, or the figures say it
+                with self.subTest(name=name, key=path):
+                    lacking = copy.deepcopy(document)
+                    target, keys = lacking, path.split(".")
+                    for key in keys[:-1]:
+                        target = target[key.removesuffix("[]")]
+                        target = target[0] if isinstance(target, list) else target
+                    del target[keys[-1]]
+                    self.assertIn(path.replace("runs[]", "runs[1]"),
+                                  [problem for problem, _ in checked(lacking, name).problems])
 
     def test_formats_of_the_records(self):
         self.assertEqual(pendrox_records.format_of(readme_records()["quiet.json"]), 1)
@@ -906,7 +1067,7 @@ class RecordFormats(unittest.TestCase):
                 edited_rows = {word for line in result.stdout.split("marks:")[0].splitlines()[1:]
                                if line.split()[0].startswith("E")
                                for word in line.split() if word.endswith(".json")}
-                self.assertEqual(edited_rows, marked, result.stdout)
+                self.assertEqual(edited_rows, marked, result.stdout + MADE_UNDER)
 
     def test_a_later_records_run_without_a_key_of_its_format(self):
         quiet = steady(20.0)
@@ -950,7 +1111,7 @@ class RecordsTable(unittest.TestCase):
         result = run_script(self.folder.name)
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.splitlines()
-        self.assertEqual(lines[0].split(), ["file", "OS", "arch", "emulator", "processor",
+        self.assertEqual(lines[0].split(), ["file", "OS", "arch", "emulator", "processor", "VM",
                                             "state", "runs", "median", "s", "spread", "%",
                                             "number"])
         rows = {}
@@ -1363,8 +1524,8 @@ def main():
             sys.exit(77)
         tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
     else:
-        cases = (RecordAgainstItsRuns, Counting, OutOfLine, TheListOfKeys, TheRules,
-                 RecordFormats, RecordsTable, PageText, TheGuidesSamples)
+        cases = (RecordAgainstItsRuns, Counting, TheCountingCases, OutOfLine, TheListOfKeys,
+                 TheRules, RecordFormats, RecordsTable, PageText, TheGuidesSamples)
         tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
                                    for case in cases)
     result = unittest.TextTestRunner(verbosity=2).run(tests)

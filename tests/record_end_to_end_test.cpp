@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "record_rules.h"
 #include "run_summary.h"
 #include "test_util.h"
 
@@ -63,15 +64,10 @@ std::vector<std::string> rowWords(const std::string& table, const std::string& n
   return {};
 }
 
-// The marks a record calls for by what it holds: U not verified, S not steady, R not a release
-// build, M under an emulator; and never E (every figure agrees with its runs).
-std::string expectedMarks(const json& record) {
-  std::string marks;
-  if (!record.at("verified").get<bool>()) marks += 'U';
-  if (record.at("verdict") != "steady") marks += 'S';
-  if (!record.at("build").at("release_build").get<bool>()) marks += 'R';
-  if (!record.at("platform").at("emulator").is_null()) marks += 'M';
-  return marks;
+// The marks a record calls for: those of the rules of its count reasons (tools/record_rules.txt),
+// and never E (every figure agrees with its runs).
+std::string marksOfItsCountReasons(const json& record) {
+  return countingMarks(record.at("count_reasons").get<std::vector<std::string>>());
 }
 
 std::string fixed(double value, int decimals) {
@@ -95,7 +91,7 @@ void expectRowOf(const std::string& table, const std::string& name, const json& 
   const std::vector<std::string> row = rowWords(table, name);
   ASSERT_FALSE(row.empty()) << "no row for " << name << " in\n" << table;
   const std::string marks = row[0] == name ? "" : row[0];
-  EXPECT_EQ(marks, expectedMarks(record)) << name << " in\n" << table;
+  EXPECT_EQ(marks, marksOfItsCountReasons(record)) << name << " in\n" << table;
   const std::vector<std::string> figures = {std::to_string(record.at("runs").size()),
                                             fixed(record.at("median_wall_seconds"), 2),
                                             fixed(record.at("spread_percent"), 1),

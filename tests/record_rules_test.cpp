@@ -76,16 +76,32 @@ TEST(RecordRules, TheProgramsRulesAreTheFiles) {
       {"reason_throttled", kReasonThrottled},
       {"reason_steal", kReasonSteal},
       {"reason_busy_before", kReasonBusyBefore},
-      {"count_not_verified", kCountNotVerified},
-      {"count_not_release", kCountNotRelease},
-      {"count_emulator", kCountEmulator},
-      {"count_battery", kCountBattery},
-      {"count_power_plan", kCountPowerPlan},
-      {"count_power_policy", kCountPowerPolicy},
-      {"count_unsteady", kCountUnsteady},
-      {"count_not_judged", kCountNotJudged},
   };
   for (const auto& [name, text] : texts) EXPECT_EQ(rules.at(name), text) << name;
+}
+
+// The counting rules and the marks as the file gives them, in its order: "count_NAME MARK FORMAT
+// TEXT", "mark_NAME LETTER MEANING".
+TEST(RecordRules, TheProgramsCountingRulesAndMarksAreTheFiles) {
+  std::istringstream lines(readFile(PENDROX_SOURCE_DIR "/tools/record_rules.txt"));
+  std::vector<std::string> counting;
+  std::string marks;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, mark, since;
+    words >> name >> mark >> since;
+    std::string text;
+    std::getline(words >> std::ws, text);
+    if (name.rfind("count_", 0) == 0)
+      counting.push_back(name.substr(6) + " " + mark + " " + since + " " + text);
+    if (name.rfind("mark_", 0) == 0) marks += mark;
+  }
+  std::vector<std::string> program;
+  for (const CountRule& rule : kCountRules)
+    program.push_back(std::string(rule.name) + " " + rule.mark + " " + std::to_string(rule.since) +
+                      " " + rule.text);
+  EXPECT_EQ(program, counting);
+  EXPECT_EQ(kMarks, marks);
 }
 
 // Runs of 20 s whose second run is longer by percent.
@@ -112,8 +128,15 @@ std::vector<EdgeCase> edgeCases() {
   const std::vector<RunMachine> stolen = {{steal + 0.05, 0}, {0, 0}, {0, 0}};
   const std::vector<RunMachine> littleStolen = {{steal - 0.05, 0}, {0, 0}, {0, 0}};
   const std::string wide = "the wall-clock times spread by";
+  // Runs on the limit as the program's own figure gives them: the spread of 20 s and 20 x 1.06 s is
+  // 6.000000000000014%, past a limit of 6.
+  const std::vector<RunTimes> onTheLimit = spreadRuns(spread);
+  const double onTheLimitSpread = summarizeRuns(onTheLimit, 12).wallSpreadPercent;
+  EXPECT_NEAR(onTheLimitSpread, spread, 1e-9 * spread) << "the runs on the limit are not on it";
+  const std::vector<std::string> onTheLimitReasons =
+      onTheLimitSpread > spread ? std::vector<std::string>{wide} : std::vector<std::string>{};
   return {
-      {"spread on the limit", spreadRuns(spread), calm, 2, {}},
+      {"spread on the limit", onTheLimit, calm, 2, onTheLimitReasons},
       {"spread past it", spreadRuns(spread + 1), calm, 2, {wide}},
       {"busy past the limit",
        std::vector<RunTimes>(3, RunTimes{20.0, busyCpu - 0.2}),
@@ -161,6 +184,142 @@ TEST(RecordRules, EachLimitHoldsAtItsEdgeAsTheFileGivesIt) {
 }
 
 #if defined(PENDROX_HAVE_JSON)
+using json = nlohmann::json;
+
+// The counting's cases that the organisers' script's tests read too.
+json countingCases() {
+  return json::parse(readFile(PENDROX_SOURCE_DIR "/tests/data/counting_cases.json"));
+}
+
+std::string textOr(const json& value, const std::string& unknown = "") {
+  return value.is_string() ? value.get<std::string>() : unknown;
+}
+
+std::vector<std::string> textsOf(const json& value) {
+  return value.is_array() ? value.get<std::vector<std::string>>() : std::vector<std::string>{};
+}
+
+// The machine's state that a record's machine_state gives (all unknown where it has none).
+MachineState stateOf(const json& given) {
+  MachineState state;
+  if (!given.is_object()) return state;
+  state.powerSource = textOr(given.value("power_source", json()));
+  state.governors = textsOf(given.value("governors", json()));
+  state.scalingDriver = textOr(given.value("scaling_driver", json()));
+  state.energyPreferences = textsOf(given.value("energy_preferences", json()));
+  const json boost = given.value("boost", json());
+  state.boost = boost.is_boolean() ? boost.get<bool>() : -1;
+  state.powerPlan = textOr(given.value("power_plan", json()));
+  state.powerPlanSaving = !state.powerPlan.empty() && given.value("power_saving", json()) == true;
+  const json busy = given.value("busy_percent_before_runs", json());
+  state.busyPercentBeforeRuns = busy.is_number() ? busy.get<double>() : -1;
+  return state;
+}
+
+// A case as pendrox-trace meets it: the record of tests/data/records that it names, or one of its
+// figures over the table's defaults.
+struct CountingCase {
+  std::string name;
+  int format;
+  bool real;
+  std::vector<RunTimes> runs;
+  std::vector<RunMachine> machine;
+  json machineState;
+  RunConditions conditions;
+  std::string verdict;
+  std::vector<std::string> reasons;
+  std::vector<std::string> countReasons;
+  std::string marks;
+};
+
+CountingCase countingCase(const json& table, const json& c) {
+  CountingCase read{c.at("name"), c.at("format"),        c.contains("record"), {}, {}, {}, {}, "",
+                    {},           c.at("count_reasons"), c.at("marks")};
+  if (read.real) {
+    const json record = json::parse(
+        readFile(PENDROX_SOURCE_DIR "/tests/data/records/" + c.at("record").get<std::string>()));
+    for (const json& run : record.at("runs")) {
+      read.runs.push_back({run.at("wall_seconds"), run.at("cpu_seconds")});
+      const json steal = run.value("steal_seconds", json());
+      const json throttle = run.value("throttle_events", json());
+      read.machine.push_back({steal.is_number() ? steal.get<double>() : -1,
+                              throttle.is_number() ? throttle.get<long long>() : -1});
+    }
+    read.machineState = record.value("machine_state", json());
+    read.conditions = {record.at("verified"), record.at("build").at("release_build"),
+                       textOr(record.at("platform").at("emulator"))};
+    read.verdict = record.at("verdict");
+    read.reasons = record.at("reasons");
+    return read;
+  }
+  for (const json& run : c.value("runs", table.at("runs"))) read.runs.push_back({run[0], run[1]});
+  const json steal = c.value("steal", json::array());
+  const json throttle = c.value("throttle", json::array());
+  for (size_t i = 0; i < read.runs.size(); i++)
+    read.machine.push_back({i < steal.size() ? steal[i].get<double>() : 0.0,
+                            i < throttle.size() ? throttle[i].get<long long>() : 0});
+  read.machineState = table.at("machine_state");
+  read.machineState.update(c.value("machine_state", json::object()));
+  read.conditions = {c.value("verified", true), c.value("release", true),
+                     textOr(c.value("emulator", json()))};
+  read.verdict = c.at("verdict");
+  read.reasons = c.at("reasons");
+  return read;
+}
+
+// Each case's counting as pendrox-trace works it out, by the rules of the case's format: a rule
+// of a later format than a record's did not judge it. Its verdict too, but in the first format,
+// whose verdict had reasons of its own (a build of one's own, an emulator).
+TEST(RecordRules, TheCountingCasesHoldForTheProgram) {
+  const json table = countingCases();
+  std::string ofTheRules;  // the marks of the counting rules; the script gives others of its own
+  for (const CountRule& rule : kCountRules) ofTheRules += rule.mark;
+  for (const json& given : table.at("cases")) {
+    const CountingCase c = countingCase(table, given);
+    const MachineState state = stateOf(c.machineState);
+    const json saving =
+        c.machineState.is_object() ? c.machineState.value("power_saving", json()) : json();
+    if (saving.is_boolean()) {
+      EXPECT_EQ(powerSaving(state), saving.get<bool>())
+          << "case " << c.name << ": its power_saving is not what pendrox-trace gives its state";
+    }
+    const Steadiness steadiness =
+        judgeRuns(c.runs, summarizeRuns(c.runs, 12), c.machine, state.busyPercentBeforeRuns);
+    const std::string made =
+        c.real ? ": a record of tests/data/records, made under the rules of its day (a limit "
+                 "changed since then changes its verdict; make a new one)"
+               : "";
+    if (c.format > 1) {
+      EXPECT_EQ(verdictName(steadiness), c.verdict) << "case " << c.name << made;
+      EXPECT_EQ(steadiness.reasons, c.reasons) << "case " << c.name << made;
+    }
+    std::vector<std::string> reasons;
+    for (const std::string& reason : countReasons(c.conditions, state, steadiness)) {
+      const CountRule* rule = countRuleOf(reason);
+      ASSERT_NE(rule, nullptr) << "case " << c.name << ": '" << reason << "' is no rule's";
+      if (rule->since <= c.format) reasons.push_back(reason);
+    }
+    EXPECT_EQ(reasons, c.countReasons) << "case " << c.name << made;
+    std::string marks;
+    for (const char mark : c.marks)
+      if (ofTheRules.find(mark) != std::string::npos) marks += mark;
+    EXPECT_EQ(countingMarks(reasons), marks) << "case " << c.name;
+  }
+}
+
+// Every counting rule holds in a case of the table, so that both sides are tried on it.
+TEST(RecordRules, EachCountingRuleHoldsInACountingCase) {
+  const json table = countingCases();
+  for (const CountRule& rule : kCountRules) {
+    bool tried = false;
+    for (const json& c : table.at("cases"))
+      for (const std::string& reason : c.at("count_reasons").get<std::vector<std::string>>())
+        tried = tried || countRuleOf(reason) == &rule;
+    EXPECT_TRUE(tried) << "no case of tests/data/counting_cases.json gives the reason of the rule "
+                       << rule.name;
+  }
+}
+
 // The record pendrox-trace writes for a case: verified, of a release build on a machine on mains
 // with the performance governor.
 std::string recordOfCase(const EdgeCase& c) {
@@ -172,19 +331,20 @@ std::string recordOfCase(const EdgeCase& c) {
   state.busyPercentBeforeRuns = c.busyBefore;
   const RunSummary summary = summarizeRuns(c.runs, 12);
   const Steadiness steadiness = judgeRuns(c.runs, summary, c.machine, c.busyBefore);
-  const RunRecord record{"benchmarkinput.ttp",
-                         "glibc",
-                         static_cast<int>(c.runs.size()),
-                         c.runs,
-                         std::vector<long>(c.runs.size(), 4711),
-                         c.machine,
-                         state,
-                         summary,
-                         steadiness,
-                         true,
-                         countReasons({true, true, ""}, state, steadiness),
-                         "992274595",
-                         std::string(64, 'a')};
+  RunRecord record{};
+  record.instance = "benchmarkinput.ttp";
+  record.reference = "glibc";
+  record.runsRequested = static_cast<int>(c.runs.size());
+  record.runs = c.runs;
+  record.processIds = std::vector<long>(c.runs.size(), 4711);
+  record.runMachine = c.machine;
+  record.state = state;
+  record.summary = summary;
+  record.steadiness = steadiness;
+  record.verified = true;
+  record.countReasons = countReasons({true, true, ""}, state, steadiness);
+  record.fingerprint = "992274595";
+  record.programSha256 = std::string(64, 'a');
   const BuildIdentity build{"1.0.0",   "0123456789ab", "GNU 12.2.0",     "-O2",
                             "Release", true,           "glibc's rand()", "glibc"};
   const MachineIdentity machine{"Linux", "x86_64", "Example processor", 8, 0, "", "x86_64"};

@@ -24,7 +24,7 @@ namespace {
 
 const BuildIdentity kBuild{"1.0.0",   "0123456789ab", "GNU 12.2.0",     "-O2 -DNDEBUG",
                            "Release", true,           "glibc's rand()", "glibc"};
-const std::vector<RunTimes> kRuns = {{22.25, 22.2}, {23.5, 23.4}, {22.75, 22.7}};
+const std::vector<RunTimes> kRuns = {{22.25, 21.2}, {23.5, 23.4}, {22.75, 22.7}};
 
 MachineIdentity machineWith(int hypervisor, const std::string& emulator) {
   return {"Linux", "x86_64", "AMD EPYC 7B13", 2, hypervisor, emulator, ""};
@@ -95,7 +95,7 @@ json parsedRecord(const RunRecord& record, const MachineIdentity& machine) {
 json expectedRuns() {
   return json::array(
       {{{"wall_seconds", 22.25},
-        {"cpu_seconds", 22.2},
+        {"cpu_seconds", 21.2},
         {"process_id", 4711},
         {"steal_seconds", 0.0},
         {"throttle_events", 0},
@@ -146,10 +146,10 @@ TEST(RunRecord, ARecordOfKnownFiguresHoldsTheirValues) {
       {"fastest_wall_seconds", 22.25},
       {"slowest_wall_seconds", 23.5},
       {"spread_percent", (23.5 - 22.25) / 22.75 * 100},
-      {"cpu_spread_percent", (23.4 - 22.2) / 22.7 * 100},
+      {"cpu_spread_percent", (23.4 - 21.2) / 22.7 * 100},
       {"verdict", "unsteady"},
       {"reasons",
-       {"the processor's speed changed between runs (CPU seconds spread by 5.3%)",
+       {"the processor's speed changed between runs (CPU seconds spread by 9.7%)",
         "the processor was throttled for heat (2 events in run 3)"}},
       {"counts", false},
       {"count_reasons", {"unsteady"}},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -113,15 +114,35 @@ TEST(RunSummary, OneRunIsReportedAsSuchAndNotJudged) {
   EXPECT_EQ(verdictLine(steadiness), "not judged (one run)\n");
 }
 
-TEST(RunSummary, TheMachineWasBusyWhenWallTimeExceedsCpuTimeByMoreThanTenPercent) {
+// The limits and texts are the rules' (tools/record_rules.txt, held against the program by
+// RecordRules): the cases below lie far from the limits, or at them as the rules give them.
+std::string percentText(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// "(steady: at most 5%)", as the spread's reason gives the limit.
+std::string steadyLimit() {
+  return "(steady: at most " + percentText("%.0f", kSteadySpreadPercent) + "%)";
+}
+
+TEST(RunSummary, TheMachineWasBusyWhenWallTimeExceedsCpuTimeByMoreThanTheBusyLimit) {
   struct Case {
     double wall;
     double cpu;
     bool busy;
   };
+  const double limit = 1 + kBusyPercent / 100;
   const Case cases[] = {
-      {24.0, 24.0, false}, {26.4, 24.0, false}, {26.5, 24.0, true}, {11.0, 10.0, false},
-      {11.01, 10.0, true}, {9.0, 10.0, false},  {0.0, 0.0, false},  {0.5, 0.0, true},
+      {24.0, 24.0, false},
+      {24.0 * limit, 24.0, false},
+      {24.0 * limit + 0.01, 24.0, true},
+      {10.0 * limit, 10.0, false},
+      {10.0 * limit + 0.01, 10.0, true},
+      {9.0, 10.0, false},
+      {0.0, 0.0, false},
+      {0.5, 0.0, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(machineWasBusy(c.wall, c.cpu), c.busy) << "case " << c.wall << " / " << c.cpu;
@@ -136,19 +157,25 @@ TEST(RunSummary, TheVerdictNamesEveryReasonFoundInTheFiguresAndTheStateThatExpla
     std::string verdict;
   };
   const std::vector<RunMachine> quiet = {{0, 0}, {0, 0}, {0, 0}};
+  const double limit = 1 + kSteadySpreadPercent / 100;
+  // A first run slower than the later runs' median (20.01 s) by more than the steady spread,
+  // though not by the steady spread of their mean or of their slowest: only the median rule calls
+  // it a warm-up. The CPU seconds spread by half the steady spread.
+  const double warmUp = 20.01 * limit + 0.04;
   const Case cases[] = {
       {"steady", {{24.0, 23.9}, {24.3, 24.2}, {24.1, 24.0}}, quiet, 2, "steady\n"},
       {"one run only", {{24.0, 23.9}}, {{0, 0}}, 2, "not judged (one run)\n"},
-      {"a spread of exactly 5%: steady",
-       {{20.0, 20.0}, {21.0, 21.0}, {20.0, 20.0}},
+      {"a spread within the steady spread",
+       {{20.0, 20.0}, {20.0 * (1 + kSteadySpreadPercent / 200), 20.0}, {20.0, 20.0}},
        {},
        -1,
        "steady\n"},
-      {"a spread just above 5%",
-       {{20.0, 20.0}, {21.01, 20.0}, {20.0, 20.0}},
+      {"a spread just past the steady spread",
+       {{20.0, 20.0}, {20.0 * limit + 0.02, 20.0}, {20.0, 20.0}},
        {},
        -1,
-       "unsteady: the wall-clock times spread by 5.1% (steady: at most 5%)\n"},
+       "unsteady: the wall-clock times spread by " +
+           percentText("%.1f", kSteadySpreadPercent + 0.1) + "% " + steadyLimit() + "\n"},
       {"busy: wall-clock time above CPU time",
        {{24.0, 23.9}, {30.0, 24.0}, {24.1, 24.0}},
        quiet,
@@ -177,16 +204,16 @@ TEST(RunSummary, TheVerdictNamesEveryReasonFoundInTheFiguresAndTheStateThatExpla
        "unsteady: the processor's speed changed between runs (CPU seconds spread by 12.5%); "
        "the "
        "first run was slower than the others (warm-up: 27.00 s against a median of 24.00 s)\n"},
-      // Above the later runs' median by more than 5%, though not by 5% of their mean or of
-      // their slowest: only the median rule calls it a warm-up. The CPU seconds spread by 5%
-      // exactly.
       {"a warm-up that only the later runs' median shows",
-       {{21.05, 21.0}, {20.0, 20.0}, {20.0, 20.0}, {20.02, 20.0}, {21.0, 20.0}},
+       {{warmUp, 20.0 * (1 + kSteadySpreadPercent / 200)},
+        {20.0, 20.0},
+        {20.0, 20.0},
+        {20.02, 20.0},
+        {20.0 * limit, 20.0}},
        {},
        -1,
-       "unsteady: the first run was slower than the others (warm-up: 21.05 s against a "
-       "median of "
-       "20.01 s)\n"},
+       "unsteady: the first run was slower than the others (warm-up: " +
+           percentText("%.2f", warmUp) + " s against a median of 20.01 s)\n"},
       {"a first run slower by less than the steady spread",
        {{24.5, 24.4}, {24.0, 23.9}, {24.1, 24.0}},
        {},
@@ -196,7 +223,7 @@ TEST(RunSummary, TheVerdictNamesEveryReasonFoundInTheFiguresAndTheStateThatExpla
        {{24.0, 23.0}, {26.0, 23.9}, {24.1, 23.2}},
        {},
        -1,
-       "unsteady: the wall-clock times spread by 8.3% (steady: at most 5%)\n"},
+       "unsteady: the wall-clock times spread by 8.3% " + steadyLimit() + "\n"},
       {"heat throttling explains a change of speed, the run with the most events named",
        {{24.0, 23.9}, {28.0, 27.9}, {24.1, 24.0}},
        {{0, 3}, {0, 41}, {0, 41}},
@@ -208,25 +235,24 @@ TEST(RunSummary, TheVerdictNamesEveryReasonFoundInTheFiguresAndTheStateThatExpla
        {{24.0, 23.0}, {26.0, 23.9}, {24.1, 23.2}},
        {{0.01, 0}, {1.5, 0}, {0.02, 0}},
        -1,
-       "unsteady: the wall-clock times spread by 8.3% (steady: at most 5%); a "
-       "hypervisor took "
-       "time (1.50 s of steal in run 2)\n"},
-      {"steal below 1% of its run explains nothing",
+       "unsteady: the wall-clock times spread by 8.3% " + steadyLimit() +
+           "; a hypervisor took time (1.50 s of steal in run 2)\n"},
+      {"steal below its share of its run explains nothing",
        {{24.0, 23.0}, {26.0, 23.9}, {24.1, 23.2}},
-       {{0.1, 0}, {0.25, 0}, {0.02, 0}},
+       {{0.1, 0}, {26.0 * kStealSharePercent / 100 - 0.01, 0}, {0.02, 0}},
        -1,
-       "unsteady: the wall-clock times spread by 8.3% (steady: at most 5%)\n"},
-      {"programs busy before the runs, above 10%",
+       "unsteady: the wall-clock times spread by 8.3% " + steadyLimit() + "\n"},
+      {"programs busy before the runs, past their limit",
        {{24.0, 23.9}, {30.0, 24.0}, {24.1, 24.0}},
        quiet,
        52.4,
        "unsteady: other programs took the processor (wall-clock time above CPU time "
        "in run 2); "
        "other programs were busy before the runs (52% of the processor)\n"},
-      {"programs busy before the runs, at 10%",
+      {"programs busy before the runs, at their limit",
        {{24.0, 23.9}, {30.0, 24.0}, {24.1, 24.0}},
        quiet,
-       10.0,
+       kBusyBeforeRunsPercent,
        "unsteady: other programs took the processor (wall-clock time above CPU time in run 2)\n"},
       {"steady runs stay steady whatever the state",
        {{24.0, 23.9}, {24.3, 24.2}, {24.1, 24.0}},

@@ -17,9 +17,9 @@ const char* const kReference =
     "fingerprint 4242\n";
 
 TEST(TraceVerify, AnEqualTraceIsVerifiedWithItsFingerprint) {
-  const Verdict verdict = verdictOn(kReference, {"glibc", kReference});
-  EXPECT_EQ(verdict.status, 0);
-  EXPECT_EQ(verdict.text, "verified: this build does the reference work (fingerprint 4242)\n");
+  const CheckOutcome outcome = checkTrace(kReference, {"glibc", kReference});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.text, "verified: this build does the reference work (fingerprint 4242)\n");
 }
 
 TEST(TraceVerify, NamesTheFirstLineThatDiffers) {
@@ -52,9 +52,9 @@ TEST(TraceVerify, NamesTheFirstLineThatDiffers) {
        "  got:      event 2 is not placed\n"},
   };
   for (const Case& c : cases) {
-    const Verdict verdict = verdictOn(c.trace, {"glibc", kReference});
-    EXPECT_EQ(verdict.status, 1) << "case " << c.name;
-    EXPECT_EQ(verdict.text, c.text) << "case " << c.name;
+    const CheckOutcome outcome = checkTrace(c.trace, {"glibc", kReference});
+    EXPECT_EQ(outcome.status, 1) << "case " << c.name;
+    EXPECT_EQ(outcome.text, c.text) << "case " << c.name;
   }
 }
 

@@ -34,9 +34,9 @@ TEST(WorkloadTrace, ALaterRunIsComparedWithTheFirstLineByLine) {
        "  run 1: (the trace ends)\n  run 3: fingerprint 8\n"},
   };
   for (const Case& c : cases) {
-    const Verdict verdict = compareWithFirstRun(kFirst, c.later, 3);
-    EXPECT_EQ(verdict.text, c.report) << "case " << c.name;
-    EXPECT_EQ(verdict.status, c.report.empty() ? 0 : 1) << "case " << c.name;
+    const CheckOutcome outcome = compareWithFirstRun(kFirst, c.later, 3);
+    EXPECT_EQ(outcome.text, c.report) << "case " << c.name;
+    EXPECT_EQ(outcome.status, c.report.empty() ? 0 : 1) << "case " << c.name;
   }
 }
 

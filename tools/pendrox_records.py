@@ -6,34 +6,32 @@ the table and a picture of the numbers. With --sums FILE (the published programs
 sha256sum's format: a line "HEX  NAME" each) a record whose build.program_sha256 is not in FILE
 does not count. The record's keys and their types come from record_fields.txt beside this script.
 
-Marks in the first column; a row without marks counts:
-  E  edited or inconsistent: a stated figure, reason or count disagrees with the record's runs
-     and state, or a key is missing or of a wrong type (listed below the table)
-  F  of the first format (no machine state, no counts): its counting worked out from what it
-     holds (verified, release build, emulator, the reasons from the times)
-  O  out of line: more than 10 % from the median of its group (listed below)
-  U  not verified against the reference
-  S  not steady (unsteady, or a single run, which is not judged)
-  R  not a release build
-  P  not a published program: its checksum is not in the --sums file
-  M  made under an emulator (Wine, a user-mode emulator)
-  B  on battery power
-  L  a power-saving frequency policy or power plan
+Marks in the first column, one letter each, as the mark_ lines of record_rules.txt give them and
+the table's legend names them; a row without marks counts. Each counting rule of that file (why a
+record's number does not count) gives its mark; the script adds its own: a record edited or
+inconsistent (a stated figure, reason or count disagrees with the record's runs and state, or a
+key is missing or of a wrong type: listed below the table), of the first format (no machine
+state, no counts: its counting worked out from what it holds) and out of line (further from the
+median of its group than out_of_line_percent: listed below).
 
 The state column names what slows or unsteadies a number: battery, power saving, throttling for
-heat (events), a hypervisor's steal (seconds), other programs busy before the runs (above 10 %);
-"power unknown" where neither the power source nor the frequency policy could be read, so that
-battery and power saving could not be told; "-" when the machine was read and none of these
-holds, "unknown" when nothing of it could be read, and "not recorded" in the first format. Below the table: the edited fields, why each record that
-does not count does not, the groups and the records out of line.
+heat (events), a hypervisor's steal (seconds), other programs busy before the runs (above
+busy_before_runs_percent); "power unknown" where neither the power source nor the frequency policy
+could be read, so that battery and power saving could not be told; "-" when the machine was read
+and none of these holds, "unknown" when nothing of it could be read, and "not recorded" in the
+first format. The VM column says whether the processor ran under a hypervisor (a virtual
+machine), "?" where the record could not tell. Below the table: the edited fields, why each record
+that does not count does not, the groups and the records out of line.
 
-The limits of the verdict and of the counting, their reasons' texts and this script's own limits
-are read from record_rules.txt beside this script, the file that pendrox-trace is built with.
-A record is read by its format (record_fields.txt gives the format since which each key is
-written): a key that the pendrox-trace that wrote it did not write yet is not missing.
+The limits of the verdict and of the counting, their reasons' texts, the counting rules with their
+marks and formats, and this script's own limits are read from record_rules.txt beside this
+script, the file that pendrox-trace is built with. A record is read by its format
+(record_fields.txt gives the format since which each key is written, record_rules.txt the format
+since which each counting rule applies): a key that the pendrox-trace that wrote it did not write
+yet is not missing, and a rule it did not apply yet does not judge it.
 
-A group is one processor model, OS and architecture; only records without a mark but O enter it,
-and a group is compared once it has three of them.
+A group is one processor model, OS and architecture; only records without a mark but out of line
+enter it, and a group is compared once it has group_minimum of them.
 
 usage: pendrox_records.py [--html FILE] [--sums FILE] FOLDER
 """
@@ -76,17 +74,20 @@ RULE_LIST = os.path.join(HERE, "record_rules.txt")
 RULES_READ = (
     "steady_spread_percent", "busy_percent", "busy_before_runs_percent", "steal_share_percent",
     "reason_busy", "reason_speed", "reason_warm_up", "reason_spread", "reason_throttled",
-    "reason_steal", "reason_busy_before", "count_not_verified", "count_not_release",
-    "count_emulator", "count_battery", "count_power_plan", "count_power_policy",
-    "count_unsteady", "count_not_judged", "count_not_published", "count_no_checksum",
-    "out_of_line_percent", "group_minimum",
+    "reason_steal", "reason_busy_before", "out_of_line_percent", "group_minimum",
+    "mark_edited", "mark_first_format", "mark_out_of_line",
 )
 NUMBER_RULE = re.compile(r"[0-9]+(\.[0-9]+)?")
+# A counting rule's value: its mark, the record format since which it applies, its text; a mark's:
+# its letter and what it means.
+COUNTING_RULE = re.compile(r"([A-Z]) +([1-9][0-9]*) +(\S.*)")
+MARK_RULE = re.compile(r"([A-Z]) +(\S.*)")
 
 
 def read_rules(path):
     """{name: number or text} from the file of rules: one rule a line, its name, spaces, then its
-    value; a line that starts with # is a comment."""
+    value; a line that starts with # is a comment. The value of a counting rule (count_ or sums_)
+    and of a mark (mark_) stays a text, which counting_rules and marks_of read."""
     rules = {}
     with open(path, encoding="utf-8") as file:
         for number, line in enumerate(file, 1):
@@ -94,10 +95,95 @@ def read_rules(path):
                 continue
             name, _, value = line.strip().partition(" ")
             value = value.strip()
-            if not re.fullmatch(r"[a-z_]+", name) or not value or name in rules:
+            pattern = (COUNTING_RULE if name.startswith(("count_", "sums_")) else
+                       MARK_RULE if name.startswith("mark_") else None)
+            if (not re.fullmatch(r"[a-z_]+", name) or not value or name in rules or
+                    (pattern and not pattern.fullmatch(value))):
                 raise ValueError(f"line {number}: {printable(line.strip())[:60]}")
             rules[name] = float(value) if NUMBER_RULE.fullmatch(value) else value
     return rules
+
+
+class CountRule:
+    """A reason why a record's number does not count: its name (count_NAME or sums_NAME in the
+    file), the mark it gives, the record format since which it applies, its text, and whether
+    only this script gives it (sums_, with --sums)."""
+
+    def __init__(self, name, value):
+        mark, since, self.text = COUNTING_RULE.fullmatch(value).groups()
+        self.script_only, _, self.name = name.partition("_")
+        self.script_only = self.script_only == "sums"
+        self.mark, self.since = mark, int(since)
+        self.kind = kind_of_text(self.text)
+
+    def applies_to(self, record_format):
+        return self.since <= record_format
+
+
+def counting_rules(rules):
+    """[CountRule]: pendrox-trace's counting rules in their order, then this script's own."""
+    return ([CountRule(name, value) for name, value in rules.items() if name.startswith("count_")] +
+            [CountRule(name, value) for name, value in rules.items() if name.startswith("sums_")])
+
+
+def marks_of(rules):
+    """{mark's name: (letter, meaning)} in the order a row gives the marks."""
+    return {name.removeprefix("mark_"): MARK_RULE.fullmatch(value).groups()
+            for name, value in rules.items() if name.startswith("mark_")}
+
+
+def when(holds, **figures):
+    """The figures of a rule's text where its condition holds, else None."""
+    return figures if holds else None
+
+
+# Each counting rule's condition, under the rule's name in record_rules.txt: None where it does not
+# hold for a record, else the figures of its text (count, a CountFacts). The file gives the rules'
+# order, texts, marks and formats; a rule without its condition here, or a condition without its
+# rule, stops the script. pendrox-trace holds the same conditions in its code (kCountConditions in
+# tools/run_summary.cpp); tests/data/counting_cases.json tries both.
+COUNT_CONDITIONS = {
+    "not_verified": lambda count: when(not count.verified),
+    "not_release": lambda count: when(not count.release),
+    "emulator": lambda count: when(count.emulator is not None, emulator=count.emulator),
+    "battery": lambda count: when(count.state.battery),
+    "power_plan": lambda count: when(count.state.power_saving and count.state.plan is not None,
+                                     plan=count.state.plan),
+    "power_policy": lambda count: when(count.state.power_saving and count.state.plan is None,
+                                       policy=count.state.policy_text()),
+    "unsteady": lambda count: when(count.steadiness == "unsteady"),
+    "not_judged": lambda count: when(count.steadiness == "not judged"),
+    "not_published": lambda count: when(
+        count.sums is not None and count.checksum is not None and
+        count.checksum not in count.sums.checksums, sums=count.sums and count.sums.path),
+    "no_checksum": lambda count: when(count.sums is not None and count.checksum is None),
+}
+
+
+def rules_problem(rules):
+    """Why the rules cannot be used, or None."""
+    lacking = [name for name in RULES_READ if name not in rules]
+    wrong = [name for name in RULES_READ if name in rules and
+             isinstance(rules[name], float) != name.endswith(("_percent", "_minimum"))]
+    if lacking or wrong:
+        return (f"{RULE_LIST} " + (f"has no rule {', '.join(lacking)}" if lacking else
+                                   f"has a rule of the wrong kind: {', '.join(wrong)}") +
+                ", which this script reads")
+    counting, marks = counting_rules(rules), marks_of(rules)
+    names = [rule.name for rule in counting]
+    letters = [letter for letter, _ in marks.values()]
+    kinds = [rule.kind for rule in counting if not rule.script_only]
+    problems = [f"has the counting rule {name}, for which this script has no condition"
+                for name in names if name not in COUNT_CONDITIONS]
+    problems += [f"has no counting rule {name}, for which this script has a condition"
+                 for name in COUNT_CONDITIONS if name not in names]
+    problems += [f"gives the mark {rule.mark} to the counting rule {rule.name}, but no mark_ rule "
+                 "has it" for rule in counting if rule.mark not in letters]
+    if len(set(names)) < len(names) or len(set(letters)) < len(letters):
+        problems.append("names a counting rule or a mark's letter twice")
+    if len(set(kinds)) < len(kinds):
+        problems.append("has two counting rules whose texts start with the same words")
+    return f"{RULE_LIST} " + "; ".join(problems) if problems else None
 
 
 def load_rules():
@@ -106,17 +192,8 @@ def load_rules():
         rules = read_rules(RULE_LIST)
     except (OSError, ValueError) as error:
         return {}, f"cannot read the record's rules from {RULE_LIST} ({printable(error)})"
-    lacking = [name for name in RULES_READ if name not in rules]
-    wrong = [name for name in RULES_READ if name in rules and
-             isinstance(rules[name], float) != name.endswith(("_percent", "_minimum"))]
-    if lacking or wrong:
-        return {}, (f"{RULE_LIST} " + (f"has no rule {', '.join(lacking)}" if lacking else
-                                       f"has a rule of the wrong kind: {', '.join(wrong)}") +
-                    ", which this script reads")
-    return rules, None
-
-
-RULES, RULES_PROBLEM = load_rules()
+    problem = rules_problem(rules)
+    return ({}, problem) if problem else (rules, None)
 
 
 def rule(name):
@@ -139,6 +216,8 @@ def kind_of_text(text):
     return text[:min(ends)] if ends else text
 
 
+RULES, RULES_PROBLEM = load_rules()
+
 # The verdict's limits: runs spread by at most steady_spread_percent are steady, and a run whose
 # wall-clock time exceeds its CPU time by more than busy_percent was slowed by other programs.
 STEADY_SPREAD_PERCENT = rule("steady_spread_percent")
@@ -159,10 +238,26 @@ CHANCE_TOLERANCE = 0.011
 OUT_OF_LINE_PERCENT = rule("out_of_line_percent")
 GROUP_MINIMUM = int(rule("group_minimum"))
 
-MARK_MEANINGS = ("E edited or inconsistent, F of the first format (no machine state), "
-                 "O out of line, U not verified, S not steady, R not a release build, "
-                 "P not a published program (--sums), M made under an emulator, B on battery, "
-                 "L a power-saving policy or plan")
+# The marks, in the order a row gives them, and the counting rules, in the order of their
+# reasons: pendrox-trace's, then this script's own (with --sums).
+MARKS = marks_of(RULES)
+MARK_MEANINGS = ", ".join(f"{letter} {meaning}" for letter, meaning in MARKS.values())
+COUNT_RULES = counting_rules(RULES)
+# pendrox-trace's rules by the words before their figures.
+TRACE_COUNT_RULES = {rule.kind: rule for rule in COUNT_RULES if not rule.script_only}
+
+
+def count_rule(name):
+    """The counting rule of this name; a rule of no text where the rules could not be read, when
+    main stops before any is used."""
+    return next((rule for rule in COUNT_RULES if rule.name == name), CountRule(name, "X 1 -"))
+
+
+def mark_letter(name):
+    """The letter of one of the marks this script gives of its own (edited, first_format,
+    out_of_line)."""
+    return MARKS.get(name, ("?", ""))[0]
+
 
 # The kinds of reasons pendrox-trace writes, by the words before their figures.
 BUSY = kind_of_text(rule("reason_busy"))
@@ -175,29 +270,11 @@ BUSY_BEFORE = kind_of_text(rule("reason_busy_before"))
 # Records of the first format also gave these two among the verdict's reasons ("not a release
 # build (make release): its number does not count", "run under an emulator (NAME): its number
 # does not count"); now they are reasons why a record does not count.
-NOT_RELEASE = kind_of_text(rule("count_not_release"))
-EMULATED = kind_of_text(rule("count_emulator"))
+NOT_RELEASE = count_rule("not_release").kind
+EMULATED = count_rule("emulator").kind
 REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD, THROTTLED, STEAL, BUSY_BEFORE, NOT_RELEASE,
                 EMULATED)
 TIME_REASON_KINDS = (BUSY, SPEED, WARM_UP, SPREAD)
-
-# Why a record's number does not count, by the words before their figures, in the order
-# pendrox-trace gives them, and the mark of each; "not a published program" is this script's,
-# with --sums.
-NOT_VERIFIED = kind_of_text(rule("count_not_verified"))
-NOT_RELEASE_BUILD = NOT_RELEASE
-NOT_PUBLISHED = kind_of_text(rule("count_not_published"))
-ON_BATTERY = kind_of_text(rule("count_battery"))
-POWER_PLAN = kind_of_text(rule("count_power_plan"))
-POWER_POLICY = kind_of_text(rule("count_power_policy"))
-UNSTEADY = kind_of_text(rule("count_unsteady"))
-NOT_JUDGED = kind_of_text(rule("count_not_judged"))
-COUNT_MARKS = {NOT_VERIFIED: "U", NOT_RELEASE_BUILD: "R", NOT_PUBLISHED: "P", EMULATED: "M",
-               ON_BATTERY: "B", POWER_PLAN: "L", POWER_POLICY: "L", UNSTEADY: "S",
-               NOT_JUDGED: "S"}
-COUNT_REASON_KINDS = (NOT_VERIFIED, NOT_RELEASE_BUILD, EMULATED, ON_BATTERY, POWER_PLAN,
-                      POWER_POLICY, UNSTEADY, NOT_JUDGED, NOT_PUBLISHED)
-
 
 MISSING = object()
 
@@ -255,7 +332,8 @@ FIELD_LIST = os.path.join(HERE, "record_fields.txt")
 # record E for lacking it.
 KEYS_READ = (
     "program", "build.release_build", "platform.os", "platform.architecture",
-    "platform.emulator", "processor.model", "instance", "reference", "factor", "runs_requested",
+    "platform.emulator", "processor.model", "processor.hypervisor", "instance", "reference",
+    "factor", "runs_requested",
     "runs", "runs[].wall_seconds", "runs[].cpu_seconds", "runs[].numbers",
     "runs[].numbers[].number", "runs[].numbers[].chance", "median_wall_seconds",
     "fastest_wall_seconds", "slowest_wall_seconds", "spread_percent", "cpu_spread_percent",
@@ -317,6 +395,8 @@ FIELD_KINDS, FIELD_SINCE, FIELD_LIST_PROBLEM = load_field_list()
 # The format that brought the machine's state and the counting: a record of an earlier one (the
 # first) is marked F and its counting worked out from what it holds.
 STATE_FORMAT = FIELD_SINCE.get("machine_state", 1)
+# The format that pendrox-trace writes now: that of its latest key or counting rule.
+LATEST_FORMAT = max([*FIELD_SINCE.values(), *(rule.since for rule in COUNT_RULES), 1])
 
 
 def expected_of(path, record_format):
@@ -340,6 +420,17 @@ def format_of(document):
         elif isinstance(value, list):
             stack += [(path + "[]", item) for item in value if isinstance(item, dict)]
     return latest
+
+
+def stated_format(count_reasons):
+    """The format a record's count reasons show: the latest of the rules they give (1 for none),
+    so that a record of a rule's format is known by its reason where no key of that format tells
+    it."""
+    stated = count_reasons if isinstance(count_reasons, list) else []
+    return max([1, *(TRACE_COUNT_RULES[count_reason_kind(reason)].since for reason in stated
+                     if count_reason_kind(reason) is not None)])
+
+
 # The keys read and checked by read_fields: all but "program" and the runs, which are read
 # apart (a file without them is no record), and the keys inside a run, checked by run_problems.
 READ_APART = ("program", "runs")
@@ -590,7 +681,10 @@ def reason_kind(reason):
 
 
 def count_reason_kind(reason):
-    return next((kind for kind in COUNT_REASON_KINDS if reason.startswith(kind)), None)
+    """The kind of one of pendrox-trace's count reasons, or None."""
+    if not isinstance(reason, str):
+        return None
+    return next((kind for kind in TRACE_COUNT_RULES if reason.startswith(kind)), None)
 
 
 def reasons_problem(stated, expected, kind_of_reason=reason_kind, shows="its runs show",
@@ -642,15 +736,13 @@ class RunState:
         self.nothing_read = (all(given(path) is None for path in STATE_KEYS) and
                              not self.steal and not self.throttle_events)
 
-    def power_saving_reason(self):
-        """(kind, text) of pendrox-trace's count reason for power saving: the plan's, or the
-        policy's with the governors and the preferences each joined by commas."""
-        if self.plan is not None:
-            return POWER_PLAN, fill_in(rule("count_power_plan"), plan=self.plan)
+    def policy_text(self):
+        """The frequency policy as the count reason names it: the governors and the preferences,
+        each joined by commas, the two parts by "/"."""
         policy = ",".join(self.governors)
         if self.preferences:
             policy += ("/" if policy else "") + ",".join(self.preferences)
-        return POWER_POLICY, fill_in(rule("count_power_policy"), policy=policy)
+        return policy
 
     def text(self):
         """The conditions that slow or unsteady the number, short; what could not be told of
@@ -692,6 +784,19 @@ class Sums:
                 self.checksums.add(checksum.lower())
 
 
+class CountFacts:
+    """What the counting rules' conditions look at: what the record holds, the verdict on its
+    runs alone, its machine's state (unknown for a record of the first format, which had none)
+    and the published programs' sums (None without --sums)."""
+
+    def __init__(self, record, sums):
+        self.verified, self.release = record.verified, record.release
+        self.emulator, self.checksum = record.emulator, record.checksum
+        self.steadiness = record.steadiness()
+        self.state = record.state or RunState(Values.unknown(), [])
+        self.sums = sums
+
+
 class Record:
     """One record as read and checked: the figures its runs give, its marks and, for E, the
     fields in question."""
@@ -703,7 +808,7 @@ class Record:
             raise NotARecord('no "program": "pendrox-trace"')
         self.name = name
         self.runs = read_runs(document.get("runs"))
-        self.format = format_of(document)
+        self.format = max(format_of(document), stated_format(document.get("count_reasons")))
         self.earlier = self.format < STATE_FORMAT
         self.values, self.type_problems = read_fields(document, self.format)
         self.type_problems += run_problems(document["runs"], self.format)
@@ -725,6 +830,7 @@ class Record:
         self.architecture = value("platform.architecture", "unknown")
         self.emulator = value("platform.emulator", None)
         self.model = " ".join(value("processor.model", "unknown").split()) or "unknown"
+        self.hypervisor = value("processor.hypervisor", None)
         self.instance = value("instance", "")
         self.reasons = value("reasons", [])
         self.verdict = value("verdict", "?")
@@ -842,24 +948,17 @@ class Record:
         return "steady" if self.earlier or self.verdict == "steady" else "unsteady"
 
     def work_out_counting(self, sums):
-        """[(kind, text)]: why the record's number does not count, from what the record holds,
-        by pendrox-trace's rules; with sums, also a program not among the published ones."""
-        steadiness = self.steadiness()
-        state = self.state or RunState(Values.unknown(), [])
-        unpublished = (rule("count_no_checksum") if self.checksum is None else
-                       fill_in(rule("count_not_published"), sums=sums.path if sums else ""))
-        reasons = [
-            (NOT_VERIFIED, rule("count_not_verified"), not self.verified),
-            (NOT_RELEASE_BUILD, rule("count_not_release"), not self.release),
-            (EMULATED, fill_in(rule("count_emulator"), emulator=self.emulator),
-             self.emulator is not None),
-            (ON_BATTERY, rule("count_battery"), state.battery),
-            (*state.power_saving_reason(), state.power_saving),
-            (UNSTEADY, rule("count_unsteady"), steadiness == "unsteady"),
-            (NOT_JUDGED, rule("count_not_judged"), steadiness == "not judged"),
-            (NOT_PUBLISHED, unpublished, sums and self.checksum not in sums.checksums),
-        ]
-        return [(kind, printable(text)) for kind, text, applies in reasons if applies]
+        """[(rule, text)]: why the record's number does not count, from what the record holds, by
+        the counting rules of its format (a record made before a rule is not judged by it); with
+        sums, also a program not among the published ones."""
+        facts = CountFacts(self, sums)
+        reasons = []
+        for counting in COUNT_RULES:
+            figures = COUNT_CONDITIONS[counting.name](facts) if counting.applies_to(
+                self.format) else None
+            if figures is not None:
+                reasons.append((counting, printable(fill_in(counting.text, **figures))))
+        return reasons
 
     def check_counting(self):
         """A later record's counts and count reasons against those its record gives; left to
@@ -869,11 +968,12 @@ class Record:
         if not expected_of("counts", self.format) or any(
                 self.values[path] is MISSING for path in given):
             return
-        expected = [kind for kind, _ in self.count_reasons if kind != NOT_PUBLISHED]
+        expected = [counting.kind for counting, _ in self.count_reasons
+                    if not counting.script_only]
         stated_reasons, stated_counts = self.values["count_reasons"], self.values["counts"]
         if stated_reasons is not MISSING:
             problem = reasons_problem(stated_reasons, {
-                kind: YES if kind in expected else NO for kind in COUNT_REASON_KINDS},
+                kind: YES if kind in expected else NO for kind in TRACE_COUNT_RULES},
                 count_reason_kind, "its record shows", "its record does not show")
             if problem:
                 self.problems.append(("count_reasons", problem))
@@ -882,11 +982,12 @@ class Record:
                                   f"{json_text(not expected)}"))
 
     def marks(self):
-        marks = "E" if self.problems else ""
-        marks += "F" if self.earlier else ""
-        marks += "O" if self.out_of_line is not None else ""
-        counting = {COUNT_MARKS[kind] for kind, _ in self.count_reasons}
-        return marks + "".join(mark for mark in "USRPMBL" if mark in counting)
+        """The letters of the marks the record calls for, in the order of record_rules.txt."""
+        letters = {counting.mark for counting, _ in self.count_reasons}
+        letters |= {mark_letter(name) for name, holds in (
+            ("edited", self.problems), ("first_format", self.earlier),
+            ("out_of_line", self.out_of_line is not None)) if holds}
+        return "".join(letter for letter, _ in MARKS.values() if letter in letters)
 
     def counts(self):
         """Whether the record enters its group: consistent, and no reason against it."""
@@ -1012,6 +1113,7 @@ class Row:
         self.marks = record.marks()
         self.name, self.model = record.name, record.model
         self.os, self.architecture, self.emulator = record.os, record.architecture, record.emulator
+        self.vm = {True: "yes", False: "no"}.get(record.hypervisor, "?")
         self.runs = str(len(record.runs))
         self.median, self.spread = f"{figures.median:.2f}", f"{figures.spread:.1f}"
         self.number = str(figures.number)
@@ -1044,6 +1146,59 @@ class Report:
         self.counting = sum(record.counts() for record in records)
 
 
+class Column:
+    """A column of the table: its heading in the text (None where the text leaves it out) and on
+    the page (None likewise), the row's text, the width the text cuts it to (0: uncut), and on
+    the page its cell's class and content (the text escaped, unless cell gives it)."""
+
+    def __init__(self, heading, page_heading, text, width=0, css="", cell=None):
+        self.heading, self.page_heading, self.text = heading, page_heading, text
+        self.width, self.css, self.cell = width, css, cell
+
+    def text_cell(self, row):
+        return cell(self.text(row), self.width) if self.width else printable(self.text(row))
+
+    def page_cell(self, row):
+        return self.cell(row) if self.cell else escaped(self.text(row))
+
+
+def platform_cell(row):
+    """The OS and architecture, and on a line of its own the emulator."""
+    platform = f'<span class="w">{escaped(row.os)} {escaped(row.architecture)}</span>'
+    return platform + (f"<br>under {escaped(row.emulator)}" if row.emulator is not None else "")
+
+
+def verdict_cell(row):
+    """The verdict (an instance other than the verified one follows it), and on a line of its
+    own why the record does not count."""
+    verdict = escaped(row.verdict)
+    if row.counting:
+        verdict += f'<br><span class="c">does not count: {escaped(row.counting)}</span>'
+    return verdict
+
+
+# The table's columns in their order, as the text and the page show them: the text splits the
+# platform in three and leaves out the verdict and the range, which the page shows.
+COLUMNS = (
+    Column("", "marks", lambda row: row.marks, css="marks",
+           cell=lambda row: escaped(row.marks or "\u2713")),
+    Column("file", "file", lambda row: row.name, 40),
+    Column("OS", None, lambda row: row.os, 12),
+    Column("arch", None, lambda row: row.architecture, 12),
+    Column("emulator", None, lambda row: row.emulator or "-", 16),
+    Column(None, "platform", None, cell=platform_cell),
+    Column("processor", "processor", lambda row: row.model, 34, css="p"),
+    Column("VM", "VM", lambda row: row.vm),
+    Column("state", "state", lambda row: row.state),
+    Column("runs", "runs", lambda row: row.runs, css="n"),
+    Column("median s", "median s", lambda row: row.median, css="n"),
+    Column("spread %", "spread %", lambda row: row.spread, css="n"),
+    Column(None, "verdict; counting", lambda row: row.verdict, css="v", cell=verdict_cell),
+    Column("number", "number", lambda row: row.number, css="n"),
+    Column(None, "range", lambda row: row.range, css="n"),
+)
+
+
 # The text: the table on standard output, the lists below it.
 
 
@@ -1054,11 +1209,9 @@ def cell(text, width=40):
 
 def text_table(rows):
     """The table's lines, its columns padded to their widest cell."""
-    cells = [("", "file", "OS", "arch", "emulator", "processor", "state", "runs", "median s",
-              "spread %", "number")]
-    cells += [(row.marks, cell(row.name), cell(row.os, 12), cell(row.architecture, 12),
-               cell(row.emulator or "-", 16), cell(row.model, 34), printable(row.state), row.runs,
-               row.median, row.spread, row.number) for row in rows]
+    columns = [column for column in COLUMNS if column.heading is not None]
+    cells = [tuple(column.heading for column in columns)]
+    cells += [tuple(column.text_cell(row) for column in columns) for row in rows]
     widths = [max(len(line[i]) for line in cells) for i in range(len(cells[0]))]
     return ["  ".join(text.ljust(width) for text, width in zip(line, widths)).rstrip()
             for line in cells]
@@ -1153,11 +1306,20 @@ def picture_rows(records):
 
 
 # The picture's styles: the records that count, out of line, edited, and the others.
+def mark_label(name):
+    """A mark's meaning and its letter: "out of line (O)"."""
+    letter, meaning = MARKS.get(name, ("?", name))
+    return f"{meaning} ({letter})"
+
+
+COUNTING_LETTERS = [letter for letter, _ in MARKS.values()
+                    if any(counting.mark == letter for counting in COUNT_RULES)]
 PLOT_STYLES = {
     "counts": dict(color="#1f5fa8", marker="o", label="counts"),
-    "out": dict(color="#d0312d", marker="D", label="out of line (O)"),
-    "edited": dict(color="#000000", marker="x", label="edited or inconsistent (E)"),
-    "other": dict(color="#9a9a9a", marker="o", label="does not count (U, S, R, P, M, B or L)"),
+    "out": dict(color="#d0312d", marker="D", label=mark_label("out_of_line")),
+    "edited": dict(color="#000000", marker="x", label=mark_label("edited")),
+    "other": dict(color="#9a9a9a", marker="o", label="does not count (" + " or ".join(
+        [", ".join(COUNTING_LETTERS[:-1]), *COUNTING_LETTERS[-1:]]) + ")"),
 }
 # Up to this many records, each bar carries its file name; beyond, only the edited and those out
 # of line do, so that names never pile up.
@@ -1304,24 +1466,10 @@ def escaped(value):
 
 
 def html_row(row):
-    """A row of the page's table. The platform cell breaks before the emulator; an instance
-    other than the verified one follows the verdict, and why the record does not count follows
-    on a line of its own."""
-    platform = f'<span class="w">{escaped(row.os)} {escaped(row.architecture)}</span>'
-    if row.emulator is not None:
-        platform += f"<br>under {escaped(row.emulator)}"
-    verdict = escaped(row.verdict)
-    if row.counting:
-        verdict += f'<br><span class="c">does not count: {escaped(row.counting)}</span>'
-    cells = [
-        ("marks", escaped(row.marks or "\u2713")), ("", escaped(row.name)), ("", platform),
-        ("p", escaped(row.model)), ("", escaped(row.state)), ("n", row.runs),
-        ("n", row.median), ("n", row.spread), ("v", verdict), ("n", row.number),
-        ("n", row.range),
-    ]
+    """A row of the page's table, its class that of the record's kind."""
     return f'<tr class="{row.kind}">' + "".join(
-        (f'<td class="{css}">' if css else "<td>") + content + "</td>"
-        for css, content in cells) + "</tr>"
+        (f'<td class="{column.css}">' if column.css else "<td>") + column.page_cell(row) +
+        "</td>" for column in COLUMNS if column.page_heading is not None) + "</tr>"
 
 
 def html_list(title, items):
@@ -1356,9 +1504,9 @@ def page_table(report):
         f"{OUT_OF_LINE_PERCENT:.0f}% from the median of a group of at least {GROUP_MINIMUM} "
         "records that count.</p>",
         "<h2>Records</h2>",
-        "<table><thead><tr><th>marks</th><th>file</th><th>platform</th><th>processor</th>"
-        "<th>state</th><th>runs</th><th>median s</th><th>spread %</th><th>verdict; counting"
-        "</th><th>number</th><th>range</th></tr></thead><tbody>",
+        "<table><thead><tr>" + "".join(f"<th>{html.escape(column.page_heading)}</th>"
+                                       for column in COLUMNS if column.page_heading is not None) +
+        "</tr></thead><tbody>",
         "\n".join(html_row(row) for row in report.rows),
         "</tbody></table>",
     ]

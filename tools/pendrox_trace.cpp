@@ -260,12 +260,21 @@ void reportRuns(const Repetition& repetition, int runs, const char* reference,
   const bool completed = repetition.failure.status == 0;
   if (completed) std::cout << summaryLines(summary) << verdictLine(steadiness) << std::flush;
   const bool verified = completed && reference != nullptr;
-  record.write({options.instance, reference, runs, repetition.times, repetition.processIds,
-                watch.runs, watch.state, summary, steadiness, verified,
-                countReasons({verified, buildIdentity().releaseBuild, machine.emulator},
-                             watch.state, steadiness),
-                fingerprintOf(repetition.firstTrace), ""},
-               machine);
+  RunRecord made{};
+  made.instance = options.instance;
+  made.reference = reference;
+  made.runsRequested = runs;
+  made.runs = repetition.times;
+  made.processIds = repetition.processIds;
+  made.runMachine = watch.runs;
+  made.state = watch.state;
+  made.summary = summary;
+  made.steadiness = steadiness;
+  made.verified = verified;
+  made.countReasons = countReasons({verified, buildIdentity().releaseBuild, machine.emulator},
+                                   watch.state, steadiness);
+  made.fingerprint = fingerprintOf(repetition.firstTrace);
+  record.write(made, machine);
 }
 
 // The first run's trace goes to standard output as it happens, with its elapsed line; every later
@@ -347,7 +356,7 @@ int verifyBuild(const Options& options, const char* startName) {
       checkAgainstReference(reference), std::cout);
   reportRuns(repetition, runs, reference.library, shippedInstanceOptions(defaults), watch, record);
   if (repetition.failure.status == 0)
-    std::cout << verdictOn(repetition.firstTrace, reference).text << std::flush;
+    std::cout << checkTrace(repetition.firstTrace, reference).text << std::flush;
   return repetition.failure.status;
 }
 

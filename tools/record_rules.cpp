@@ -1,5 +1,7 @@
 #include "record_rules.h"
 
+#include <algorithm>
+
 #include "record_rules_data.h"
 
 const double kSteadySpreadPercent = PENDROX_RULE_STEADY_SPREAD_PERCENT;
@@ -15,14 +17,8 @@ const char* const kReasonThrottled = PENDROX_RULE_REASON_THROTTLED;
 const char* const kReasonSteal = PENDROX_RULE_REASON_STEAL;
 const char* const kReasonBusyBefore = PENDROX_RULE_REASON_BUSY_BEFORE;
 
-const char* const kCountNotVerified = PENDROX_RULE_COUNT_NOT_VERIFIED;
-const char* const kCountNotRelease = PENDROX_RULE_COUNT_NOT_RELEASE;
-const char* const kCountEmulator = PENDROX_RULE_COUNT_EMULATOR;
-const char* const kCountBattery = PENDROX_RULE_COUNT_BATTERY;
-const char* const kCountPowerPlan = PENDROX_RULE_COUNT_POWER_PLAN;
-const char* const kCountPowerPolicy = PENDROX_RULE_COUNT_POWER_POLICY;
-const char* const kCountUnsteady = PENDROX_RULE_COUNT_UNSTEADY;
-const char* const kCountNotJudged = PENDROX_RULE_COUNT_NOT_JUDGED;
+const std::vector<CountRule> kCountRules = {PENDROX_COUNT_RULES};
+const char* const kMarks = PENDROX_MARKS;
 
 std::string filledIn(const std::string& text,
                      const std::vector<std::pair<std::string, std::string>>& figures) {
@@ -34,4 +30,24 @@ std::string filledIn(const std::string& text,
       filled.replace(at, placeholder.size(), value);
   }
   return filled;
+}
+
+const CountRule* countRuleOf(const std::string& reason) {
+  for (const CountRule& rule : kCountRules) {
+    const std::string text = rule.text;
+    const std::string words = text.substr(0, std::min(text.find(" ("), text.find(" {")));
+    if (reason.rfind(words, 0) == 0) return &rule;
+  }
+  return nullptr;
+}
+
+std::string countingMarks(const std::vector<std::string>& countReasons) {
+  std::string marks;
+  for (const char* mark = kMarks; *mark != '\0'; mark++)
+    for (const std::string& reason : countReasons)
+      if (countRuleOf(reason) != nullptr && countRuleOf(reason)->mark == *mark) {
+        marks += *mark;
+        break;
+      }
+  return marks;
 }

@@ -27,15 +27,28 @@ extern const char* const kReasonThrottled;
 extern const char* const kReasonSteal;
 extern const char* const kReasonBusyBefore;
 
-// Why a record's number does not count, in their order: {emulator}; {plan}; {policy}.
-extern const char* const kCountNotVerified;
-extern const char* const kCountNotRelease;
-extern const char* const kCountEmulator;
-extern const char* const kCountBattery;
-extern const char* const kCountPowerPlan;
-extern const char* const kCountPowerPolicy;
-extern const char* const kCountUnsteady;
-extern const char* const kCountNotJudged;
+// A reason why a record's number does not count, as tools/record_rules.txt gives it: its name
+// (the line's count_NAME without count_), the mark that the organisers' table gives it, the
+// record format since which it applies and its text, in which {emulator}, {plan} and {policy}
+// stand for figures. Each rule's condition is code, in countReasons (run_summary.cpp), under the
+// rule's name.
+struct CountRule {
+  const char* name;
+  char mark;
+  int since;
+  const char* text;
+};
+// pendrox-trace's counting rules, in the order of their reasons.
+extern const std::vector<CountRule> kCountRules;
+// The marks of the organisers' table, in the order a row gives them ("EFOU..."): those of the
+// counting rules and the script's own.
+extern const char* const kMarks;
+
+// The counting rule whose reason this is, known by the words of its text before its figures;
+// nullptr for none.
+const CountRule* countRuleOf(const std::string& reason);
+// The marks that the organisers' table gives for these count reasons, in kMarks' order.
+std::string countingMarks(const std::vector<std::string>& countReasons);
 
 // text with every {name} of figures replaced by its value; a {name} without a figure stays.
 std::string filledIn(const std::string& text,

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "record_rules_data.h"
+
 namespace {
 
 // (largest - smallest) / median of values, in percent; 0 for a median of 0.
@@ -101,10 +103,9 @@ std::vector<std::string> stateReasons(const std::vector<RunTimes>& runs,
   return reasons;
 }
 
-// "a power-saving power plan (NAME)", or "a power-saving frequency policy (GOVERNORS/PREFERENCES)"
-// with the governors and the energy preferences each joined by commas.
-std::string powerSavingReason(const MachineState& state) {
-  if (state.powerPlanSaving) return filledIn(kCountPowerPlan, {{"plan", state.powerPlan}});
+// The frequency policy as its count reason names it: the governors and the energy preferences,
+// each joined by commas, the two parts by "/".
+std::string policyText(const MachineState& state) {
   const auto joined = [](const std::vector<std::string>& values) {
     std::string text;
     for (const std::string& value : values) text += (text.empty() ? "" : ",") + value;
@@ -113,8 +114,78 @@ std::string powerSavingReason(const MachineState& state) {
   std::string policy = joined(state.governors);
   if (!state.energyPreferences.empty())
     policy += (policy.empty() ? "" : "/") + joined(state.energyPreferences);
-  return filledIn(kCountPowerPolicy, {{"policy", policy}});
+  return policy;
 }
+
+// What the counting of a record looks at.
+struct CountFacts {
+  const RunConditions& conditions;
+  const MachineState& state;
+  const Steadiness& steadiness;
+};
+using Figures = std::vector<std::pair<std::string, std::string>>;
+
+Figures noFigures(const CountFacts&) { return {}; }
+
+// Each counting rule's condition, under the name of its rule in tools/record_rules.txt: whether it
+// holds, and the figures of its text. The file gives the rules' order, texts and marks.
+struct CountCondition {
+  const char* rule;
+  bool (*holds)(const CountFacts&);
+  Figures (*figures)(const CountFacts&);
+};
+constexpr CountCondition kCountConditions[] = {
+    {"not_verified", [](const CountFacts& f) { return !f.conditions.verified; }, noFigures},
+    {"not_release", [](const CountFacts& f) { return !f.conditions.releaseBuild; }, noFigures},
+    {"emulator", [](const CountFacts& f) { return !f.conditions.emulator.empty(); },
+     [](const CountFacts& f) -> Figures {
+       return {{"emulator", f.conditions.emulator}};
+     }},
+    {"battery", [](const CountFacts& f) { return f.state.powerSource == "battery"; }, noFigures},
+    {"power_plan",
+     [](const CountFacts& f) { return powerSaving(f.state) && f.state.powerPlanSaving; },
+     [](const CountFacts& f) -> Figures {
+       return {{"plan", f.state.powerPlan}};
+     }},
+    {"power_policy",
+     [](const CountFacts& f) { return powerSaving(f.state) && !f.state.powerPlanSaving; },
+     [](const CountFacts& f) -> Figures {
+       return {{"policy", policyText(f.state)}};
+     }},
+    {"unsteady", [](const CountFacts& f) { return f.steadiness.judged && !f.steadiness.steady; },
+     noFigures},
+    {"not_judged", [](const CountFacts& f) { return !f.steadiness.judged; }, noFigures},
+};
+
+// The counting rules of the file and the conditions above name each other, each once: a rule added
+// to the file without its condition here, or a condition without its rule, stops the build.
+constexpr CountRule kRulesOfTheFile[] = {PENDROX_COUNT_RULES};
+
+constexpr bool sameName(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    a++;
+    b++;
+  }
+  return *a == *b;
+}
+
+template <typename Named, size_t size>
+constexpr int timesNamed(const Named (&items)[size], const char* name, const char* Named::*field) {
+  int times = 0;
+  for (const Named& item : items) times += sameName(item.*field, name) ? 1 : 0;
+  return times;
+}
+
+constexpr bool eachRuleHasOneCondition() {
+  for (const CountRule& rule : kRulesOfTheFile)
+    if (timesNamed(kCountConditions, rule.name, &CountCondition::rule) != 1) return false;
+  for (const CountCondition& condition : kCountConditions)
+    if (timesNamed(kRulesOfTheFile, condition.rule, &CountRule::name) != 1) return false;
+  return true;
+}
+static_assert(eachRuleHasOneCondition(),
+              "each count_ rule of tools/record_rules.txt needs one condition in kCountConditions, "
+              "and each condition its rule");
 
 // "264 (75%) or 276 (25%)", or "264" for whole seconds.
 std::string numbersText(const ClockNumbers& numbers) {
@@ -185,15 +256,12 @@ Steadiness judgeRuns(const std::vector<RunTimes>& runs, const RunSummary& summar
 
 std::vector<std::string> countReasons(const RunConditions& conditions, const MachineState& state,
                                       const Steadiness& steadiness) {
+  const CountFacts facts{conditions, state, steadiness};
   std::vector<std::string> reasons;
-  if (!conditions.verified) reasons.push_back(kCountNotVerified);
-  if (!conditions.releaseBuild) reasons.push_back(kCountNotRelease);
-  if (!conditions.emulator.empty())
-    reasons.push_back(filledIn(kCountEmulator, {{"emulator", conditions.emulator}}));
-  if (state.powerSource == "battery") reasons.push_back(kCountBattery);
-  if (powerSaving(state)) reasons.push_back(powerSavingReason(state));
-  if (steadiness.judged && !steadiness.steady) reasons.push_back(kCountUnsteady);
-  if (!steadiness.judged) reasons.push_back(kCountNotJudged);
+  for (const CountRule& rule : kCountRules)
+    for (const CountCondition& condition : kCountConditions)
+      if (sameName(condition.rule, rule.name) && condition.holds(facts))
+        reasons.push_back(filledIn(rule.text, condition.figures(facts)));
   return reasons;
 }
 

@@ -86,7 +86,8 @@ struct RunConditions {
   std::string emulator;  // empty on the machine itself
 };
 
-// Why the number does not count, in a fixed order; empty when it counts. The state adds battery
+// Why the number does not count: the texts of the counting rules that hold (kCountRules, from
+// tools/record_rules.txt), in the file's order; empty when it counts. The state adds battery
 // power and a power-saving frequency policy or power plan; the verdict adds unsteady or not
 // judged.
 std::vector<std::string> countReasons(const RunConditions& conditions, const MachineState& state,

@@ -10,8 +10,8 @@ namespace {
 
 const char* const kTraceEnds = "(the trace ends)";
 
-Verdict differenceAt(int lineNumber, const std::string& expected, const std::string& got,
-                     const char* library) {
+CheckOutcome differenceAt(int lineNumber, const std::string& expected, const std::string& got,
+                          const char* library) {
   return {"not verified: line " + std::to_string(lineNumber) + " of the trace differs from the " +
               library + " reference\n  expected: " + expected + "\n  got:      " + got + '\n',
           1};
@@ -50,7 +50,7 @@ bool firstDifference(const std::string& expectedText, const std::string& gotText
   }
 }
 
-Verdict verdictOn(const std::string& trace, const TraceReference& reference) {
+CheckOutcome checkTrace(const std::string& trace, const TraceReference& reference) {
   LineDifference difference;
   if (firstDifference(reference.trace, trace, difference))
     return differenceAt(difference.lineNumber, difference.expected, difference.got,

@@ -21,8 +21,9 @@ struct TraceReference {
 TraceReference referenceFor(RandomWork work);
 TraceReference referenceOfThisBuild();
 
-// The lines to print and the exit status of a verification.
-struct Verdict {
+// The outcome of a check of a trace (against the reference, or against the first run): the lines
+// to print and the exit status. The runs' steadiness is their verdict (run_summary.h).
+struct CheckOutcome {
   std::string text;
   int status;
 };
@@ -42,7 +43,7 @@ bool firstDifference(const std::string& expectedText, const std::string& gotText
 
 // Compares trace with reference.trace line by line: "verified: ..." with the run's fingerprint
 // and status 0 when they are equal, otherwise the first line that differs and status 1.
-Verdict verdictOn(const std::string& trace, const TraceReference& reference);
+CheckOutcome checkTrace(const std::string& trace, const TraceReference& reference);
 
 // The processor time this process has used so far, in seconds (user and system): each platform
 // family's, in trace_verify_posix.cpp and trace_verify_windows.cpp.

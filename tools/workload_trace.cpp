@@ -181,18 +181,18 @@ Repetition repeatRuns(int runs, int allowedTimeFactor, const RunOnce& runOnce,
 }
 
 CheckRun checkAgainstReference(const TraceReference& reference) {
-  return [reference](int, const std::string& trace) { return verdictOn(trace, reference); };
+  return [reference](int, const std::string& trace) { return checkTrace(trace, reference); };
 }
 
 CheckRun checkAgainstFirstRun() {
   auto first = std::make_shared<std::string>();
   return [first](int run, const std::string& trace) {
     if (run == 1) *first = trace;
-    return run == 1 ? Verdict{"", 0} : compareWithFirstRun(*first, trace, run);
+    return run == 1 ? CheckOutcome{"", 0} : compareWithFirstRun(*first, trace, run);
   };
 }
 
-Verdict compareWithFirstRun(const std::string& first, const std::string& later, int run) {
+CheckOutcome compareWithFirstRun(const std::string& first, const std::string& later, int run) {
   LineDifference difference;
   if (!firstDifference(first, later, difference)) return {"", 0};
   const std::string laterRun = "run " + std::to_string(run);

@@ -62,7 +62,7 @@ struct MeasuredRun {
   RunTimes times;
   long processId;
   std::string trace;
-  Verdict failure;
+  CheckOutcome failure;
 };
 
 // Runs the workload runs times. runOnce(run) runs it once (run counts from 1); check(run, trace)
@@ -74,10 +74,10 @@ struct Repetition {
   std::vector<RunTimes> times;
   std::vector<long> processIds;
   std::string firstTrace;
-  Verdict failure;  // status 0 when every run gave its result and passed its check
+  CheckOutcome failure;  // status 0 when every run gave its result and passed its check
 };
 using RunOnce = std::function<MeasuredRun(int run)>;
-using CheckRun = std::function<Verdict(int run, const std::string& trace)>;
+using CheckRun = std::function<CheckOutcome(int run, const std::string& trace)>;
 Repetition repeatRuns(int runs, int allowedTimeFactor, const RunOnce& runOnce,
                       const CheckRun& check, std::ostream& out);
 
@@ -88,6 +88,6 @@ CheckRun checkAgainstFirstRun();
 
 // Compares the trace of a later run with the first run's: status 1 and the first line that differs
 // when they differ (state that leaked from one run into the next), status 0 otherwise.
-Verdict compareWithFirstRun(const std::string& first, const std::string& later, int run);
+CheckOutcome compareWithFirstRun(const std::string& first, const std::string& later, int run);
 
 #endif  // PENDROX_TOOLS_WORKLOAD_TRACE_H
