@@ -21,21 +21,29 @@ if(WIN32)
   set(PENDROX_TRACE_PROGRAM pendrox-trace.exe)
   set(PENDROX_VERIFY_COMMAND "pendrox-trace.exe --verify")
   # A console window that a double-click opens closes when the program ends, with the result
-  # (after Enter) or a message in it.
+  # (after Enter) or a message in it. A browser marks what it downloads as from the internet (the
+  # mark of the web), Extract All passes the mark on, and the programs carry no publisher's
+  # signature: SmartScreen may stop them.
   set(PENDROX_HOW_TO_START
       "Open a Command Prompt in this folder (in File Explorer, type cmd in this folder's address
      bar and press Enter) and type pendrox.exe. Do not start it by double-clicking: the window
      that opens then closes as soon as the program ends, and a message or the result goes with
-     it.")
+     it. If Windows says that it protected your PC (SmartScreen: the programs carry no
+     publisher's signature, and a downloaded zip marks the files unpacked from it as from the
+     internet), click More info, then Run anyway.")
   # configure_file gives the template's own lines the platform's line ends, but writes a value's
   # line ends as they are.
   string(REPLACE "\n" "\r\n" PENDROX_HOW_TO_START "${PENDROX_HOW_TO_START}")
   set(PENDROX_SHELL "a Command Prompt")
-  set(PENDROX_CHECK_WHERE "in the folder that holds the downloaded archive")
+  set(PENDROX_CHECK_WHERE "in the folder that holds the downloaded archive (in File Explorer,
+     type cmd in its address bar)")
+  string(REPLACE "\n" "\r\n" PENDROX_CHECK_WHERE "${PENDROX_CHECK_WHERE}")
   set(PENDROX_CHECK_COMMAND
       "certutil -hashfile pendrox-${PROJECT_VERSION}-windows-${pendrox_processor}.zip SHA256")
   set(PENDROX_CHECK_RESULT
-      "The number it prints must be the one on the archive's line in SHA256SUMS.")
+      "The number it prints must be the one on the archive's line in SHA256SUMS, a file without
+     an extension: type notepad SHA256SUMS to open it.")
+  string(REPLACE "\n" "\r\n" PENDROX_CHECK_RESULT "${PENDROX_CHECK_RESULT}")
   set(PENDROX_FACTOR 13)
   set(pendrox_newline WIN32)
 elseif(APPLE)
@@ -54,10 +62,11 @@ elseif(APPLE)
      from Finder onto the Terminal window, press Enter, then type ./pendrox and press Enter.
      macOS holds a program that a browser downloaded until you allow it: if it says that
      pendrox cannot be opened, or that Apple cannot check it, type in Terminal, in this folder:
-       xattr -dr com.apple.quarantine ../pendrox-${PROJECT_VERSION}-macos-universal
-     which allows both programs of this folder, and type ./pendrox again. Or open System
-     Settings, Privacy & Security (before macOS 13: System Preferences, Security & Privacy,
-     General), click Open Anyway beside pendrox, and start it again. Use Terminal as it comes:
+       xattr -dr com.apple.quarantine .
+     (the dot is this folder, whatever its name), which allows both programs of this folder,
+     and type ./pendrox again. Or open System Settings, Privacy & Security (on macOS 11 and 12:
+     System Preferences, Security & Privacy, General), click Open Anyway beside pendrox, and
+     start it again. Use Terminal as it comes:
      with Open using Rosetta ticked in its Get Info window, a Mac with Apple silicon runs the
      programs' Intel code, which is slower.")
   set(PENDROX_SHELL "Terminal")

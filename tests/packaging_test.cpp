@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "application.h"
+#include "machine_state.h"
 #include "run_summary.h"
 #include "test_util.h"
 #include "trace_verify.h"
@@ -49,6 +50,10 @@ std::string printedTexts() {
     const RunSummary summary = summarizeRuns({run}, makeRunParameters().allowedTimeFactor);
     texts += summaryLines(summary) + verdictLine(judgeRuns({run}, summary, {}, -1));
   }
+  // The machine's line and its advice before the runs, of a machine busy before them.
+  MachineState busy;
+  busy.busyPercentBeforeRuns = 40;
+  texts += machineStateLines(busy);
   return texts;
 }
 

@@ -4,8 +4,10 @@ check of a record against its own runs, the groups and the out-of-line rule, the
 page in headless Chromium.
 
 usage: pendrox_records_test.py          the table and the checks (standard library only)
-       pendrox_records_test.py page     the page: needs matplotlib and a Chromium that starts,
-                                        else exits 77 and says why
+       pendrox_records_test.py page     the picture and the page: needs matplotlib (this
+                                        Python's, else Debian's /usr/bin/python3, which then
+                                        runs them) and a Chromium that starts, else exits 77
+                                        and says why
        pendrox_records_test.py samples  prints the samples of the script's output that
                                         docs/organisers.md shows, as they are now
 The page's sample is every record in tests/data/records (made on the project's machine) and the
@@ -1243,9 +1245,13 @@ class PageText(unittest.TestCase):
 
     def test_counts_in_the_summary(self):
         cases = [
-            ("one record", {"a.json": steady(20.0)}, [], "1 record, 1 of which count; 0 files"),
+            ("one record", {"a.json": steady(20.0)}, [], "1 record, 1 of which counts; 0 files"),
             ("two, one left out", {"a.json": steady(20.0), "b.json": steady(20.0, verified=False)},
-             [("c.json", "not JSON")], "2 records, 1 of which count; 1 file left out"),
+             [("c.json", "not JSON")], "2 records, 1 of which counts; 1 file left out"),
+            ("two that count", {"a.json": steady(20.0), "b.json": steady(20.1)}, [],
+             "2 records, 2 of which count; 0 files"),
+            ("none that counts", {"a.json": steady(20.0, verified=False)}, [],
+             "1 record, 0 of which count; 0 files"),
         ]
         for description, documents, left_out, summary in cases:
             with self.subTest(description):
@@ -1432,6 +1438,66 @@ PLAIN = str.maketrans("<>&$\\/", "()+S||")
 MARKUP_NAME = "<img src=x onerror=alert(3)>.json"
 
 
+def picture_of(documents):
+    """The page's picture of these records as matplotlib lays it out, and its axes."""
+    records = [checked(document, name) for name, document in documents.items()]
+    report = pendrox_records.Report("records", records, [])
+    figure = pendrox_records.picture_figure(report.records, *pendrox_records.matplotlib_or_none())
+    return figure, figure.axes[0]
+
+
+class Picture(unittest.TestCase):
+    """The page's picture, read from the figure before it is drawn: every record between ticks
+    that lie across it, labels apart, and a legend of what is drawn."""
+
+    def test_ticks_across_the_records(self):
+        cases = [
+            ("two of one machine between round numbers (180 to 192)",
+             {"a.json": steady(15.5), "b.json": steady(15.4, model=I7)}),
+            ("one real record under qemu (2148 to 2160)",
+             read_records(RECORDS, ["made-qemu.json"])),
+            ("one of whole seconds (240 to 240)", {"a.json": make_record([20.0, 20.0, 20.0])}),
+            ("two real records of one machine", read_records(RECORDS,
+                                                             ["made-idle.json", "made-busy.json"])),
+            ("the page's sample, 228 to 2160", page_sample()),
+        ]
+        for description, documents in cases:
+            with self.subTest(description):
+                figure, axes = picture_of({name: document for name, document in
+                                           documents.items() if not isinstance(document, str)})
+                ranges = [document["pendrox_number_range"] for document in documents.values()
+                          if not isinstance(document, str)]
+                low, high = min(r[0] for r in ranges), max(r[1] for r in ranges)
+                left, right = axes.get_xlim()
+                ticks = [tick for tick in axes.get_xticks() if left <= tick <= right]
+                across = [tick for tick in ticks if low / 1.05 <= tick <= high * 1.05]
+                self.assertGreaterEqual(len(across), 2, f"ticks {ticks} for {low} to {high}")
+                figure.draw_without_rendering()
+                boxes = sorted((label.get_window_extent() for label in axes.get_xticklabels()
+                                if label.get_text()), key=lambda box: box.x0)
+                self.assertEqual(len(boxes), len(ticks))
+                for before, after in zip(boxes, boxes[1:]):
+                    self.assertLess(before.x1, after.x0, f"labels of {ticks} touch")
+
+    def test_the_legend_names_only_what_is_drawn(self):
+        styles = {key: look["label"] for key, look in pendrox_records.PLOT_STYLES.items()}
+        median = "group median (dotted: \u00b110%)"
+        of_a = {f"{name}.json": steady(20.0 + index / 10) for index, name in enumerate("abc")}
+        cases = [
+            ("one that counts, a group of one", {"a.json": steady(20.0)}, [styles["counts"]]),
+            ("two real records that do not count", read_records(
+                RECORDS, ["made-idle.json", "made-busy.json"]), [styles["other"]]),
+            ("a compared group, one out of line and one edited",
+             {**of_a, "d.json": steady(30.0), "e.json": edited(steady(20.0), pendrox_number=12)},
+             [median, styles["counts"], styles["out"], styles["edited"]]),
+        ]
+        for description, documents, legend in cases:
+            with self.subTest(description):
+                _, axes = picture_of(documents)
+                self.assertCountEqual(
+                    [text.get_text() for text in axes.get_legend().get_texts()], legend)
+
+
 class ReportPage(unittest.TestCase):
     """The page over the sample records, opened in headless Chromium."""
 
@@ -1522,7 +1588,10 @@ def main():
         if missing:
             print("skipped: the page test needs " + " and ".join(missing))
             sys.exit(77)
-        tests = unittest.defaultTestLoader.loadTestsFromTestCase(ReportPage)
+        if page_python() != sys.executable:  # the picture's tests import matplotlib here
+            os.execv(page_python(), [page_python(), os.path.abspath(__file__), "page"])
+        tests = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
+                                   for case in (Picture, ReportPage))
     else:
         cases = (RecordAgainstItsRuns, Counting, TheCountingCases, OutOfLine, TheListOfKeys,
                  TheRules, RecordFormats, RecordsTable, PageText, TheGuidesSamples)

@@ -1413,19 +1413,68 @@ def draw_rows(axes, layout):
                       linewidth=1)
 
 
+# The axis's round numbers in each decade. Where fewer than two of them lie across the records
+# (all of them between two round numbers, as the records of one machine may be), round numbers
+# of a finer step are added across the records, over at least AXIS_SPAN_LEAST_PERCENT around
+# their middle. No two ticks stand closer than TICK_GAP_SHARE of the axis, so that their labels
+# never touch; the finer ticks are kept first.
+AXIS_SUBS = (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8)
+AXIS_SPAN_LEAST_PERCENT = 10
+TICK_GAP_SHARE = 0.035
+
+
+def round_ticks(left, right):
+    """The round numbers of AXIS_SUBS in every decade from left to right."""
+    first, last = math.floor(math.log10(left)), math.ceil(math.log10(right))
+    return [sub * 10.0 ** decade for decade in range(first, last + 1) for sub in AXIS_SUBS
+            if left <= sub * 10.0 ** decade <= right]
+
+
+def finer_ticks(low, high):
+    """Two or more multiples, from low to high (widened to AXIS_SPAN_LEAST_PERCENT around its
+    middle), of the largest step of 1, 2, 2.5 or 5 times a power of ten that gives two."""
+    middle = math.sqrt(low * high)
+    half = 1 + AXIS_SPAN_LEAST_PERCENT / 200
+    low, high = min(low, middle / half), max(high, middle * half)
+    decade = math.floor(math.log10(high - low))
+    for step in (sub * 10.0 ** power for power in range(decade, decade - 3, -1)
+                 for sub in (5, 2.5, 2, 1)):
+        ticks = [index * step for index in range(math.ceil(low / step),
+                                                 math.floor(high / step) + 1)]
+        if len(ticks) >= 2:
+            return ticks
+    return []
+
+
+def axis_ticks(low, high, left, right):
+    """The ticks of an axis from left to right whose records lie from low to high."""
+    ticks = round_ticks(left, right)
+    if sum(low <= tick <= high for tick in ticks) >= 2:
+        return ticks
+    gap = TICK_GAP_SHARE * math.log(right / left)
+    kept = []
+    for tick in finer_ticks(low, high) + ticks:
+        if left <= tick <= right and all(abs(math.log(tick / other)) >= gap for other in kept):
+            kept.append(tick)
+    return sorted(kept)
+
+
 def draw_axes(axes, records, layout):
-    """The logarithmic axis of numbers, the rows' titles, the grid and the legend."""
-    from matplotlib.ticker import FuncFormatter, LogLocator, NullLocator
+    """The logarithmic axis of numbers, the rows' titles, the grid and the legend, which names
+    only what is drawn: a group's median only where a row shows one."""
+    from matplotlib.ticker import FixedLocator, FuncFormatter, NullLocator
 
     axes.set_xscale("log")
-    axes.xaxis.set_major_locator(LogLocator(subs=(1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8)))
-    axes.xaxis.set_minor_locator(NullLocator())
-    axes.xaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:g}"))
     lows = [r.figures.range[0] for r in records if r.figures.range[0] > 0]
     highs = [r.figures.range[1] for r in records]
     # Room at the right for the names of the slowest records.
     right = 1.7 if layout.named else 1.06
-    axes.set_xlim(min(lows, default=1) / 1.06, max(max(highs) * right, 2))
+    low, high = min(lows, default=1), max(max(highs), 1)
+    limits = (low / 1.06, max(high * right, 2))
+    axes.set_xlim(*limits)
+    axes.xaxis.set_major_locator(FixedLocator(axis_ticks(low, high, *limits)))
+    axes.xaxis.set_minor_locator(NullLocator())
+    axes.xaxis.set_major_formatter(FuncFormatter(lambda value, _: f"{value:g}"))
     axes.set_yticks(layout.centres)
     axes.set_yticklabels([plot_text(title) for title, _ in layout.rows])
     axes.tick_params(axis="y", length=0)
@@ -1433,17 +1482,19 @@ def draw_axes(axes, records, layout):
     axes.set_xlabel("pendrox number, logarithmic (bar: the range over the runs; point: the "
                     "median run's number)")
     axes.grid(axis="x", color="#e4e4e4")
-    axes.plot([], [], color=PLOT_STYLES["counts"]["color"], linewidth=1,
-              label=f"group median (dotted: \u00b1{OUT_OF_LINE_PERCENT:.0f}%)")
+    if layout.group_lines:
+        axes.plot([], [], color=PLOT_STYLES["counts"]["color"], linewidth=1,
+                  label=f"group median (dotted: \u00b1{OUT_OF_LINE_PERCENT:.0f}%)")
     axes.legend(loc="lower center", bbox_to_anchor=(0.5, 1.0), ncol=3, fontsize=8,
                 frameon=False)
 
 
-def draw_picture(records, matplotlib, Figure):
-    """The numbers as an SVG element: one row per machine and platform, each record's range a
-    bar and its number a point, the records that count in the upper half of the row and the
-    others set apart below them; a compared group's median and its limits as lines. The axis is
-    logarithmic, so that the limits are equally wide in every row."""
+def picture_figure(records, matplotlib, Figure):
+    """The picture as a matplotlib figure, laid out but not yet drawn: one row per machine and
+    platform, each record's range a bar and its number a point, the records that count in the
+    upper half of the row and the others set apart below them; a compared group's median and its
+    limits as lines. The axis is logarithmic, so that the limits are equally wide in every
+    row."""
     matplotlib.rcParams.update({"text.usetex": False, "svg.fonttype": "none",
                                 "svg.hashsalt": "pendrox-records", "font.size": 9})
     layout = Layout(records)
@@ -1452,10 +1503,18 @@ def draw_picture(records, matplotlib, Figure):
     draw_rows(axes, layout)
     draw_records(axes, layout.placed, layout.named)
     draw_axes(axes, records, layout)
-    text = io.StringIO()
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")  # glyphs the font lacks are drawn as boxes
         figure.tight_layout()
+    return figure
+
+
+def draw_picture(records, matplotlib, Figure):
+    """The picture of picture_figure as an SVG element."""
+    figure = picture_figure(records, matplotlib, Figure)
+    text = io.StringIO()
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
         figure.savefig(text, format="svg", metadata={"Date": None}, bbox_inches="tight")
     svg = text.getvalue()
     return svg[svg.index("<svg"):]
@@ -1488,7 +1547,8 @@ def page_head(report):
         f"<title>pendrox records: {folder}</title>",
         f"<style>{PAGE_STYLE}</style></head><body>",
         f"<h1>pendrox records in the folder {folder}</h1>",
-        f"<p>{plural(len(report.records), 'record')}, {report.counting} of which count; "
+        f"<p>{plural(len(report.records), 'record')}, {report.counting} of which "
+        f"{'counts' if report.counting == 1 else 'count'}; "
         f"{plural(len(report.left_out), 'file')} left out. Every figure shown "
         "is what a record's runs give "
         "(pendrox prints whole seconds times 12 on Linux and macOS, 13 on Windows: a run of w "

@@ -438,9 +438,10 @@ LINE_END=$'\n'
 FACTOR=12
 if check_package "$macos_universal" pendrox pendrox-trace \
   "shasum -a 256 -c --ignore-missing SHA256SUMS"; then
-  quarantine="xattr -dr com.apple.quarantine ../$(basename "$unpacked")"
-  if grep -qF "$quarantine" "$unpacked/README.txt" && grep -q '^pendrox .* for macOS 11 ' \
-    "$unpacked/README.txt"; then
+  # The folder one is in, whatever name unpacking gave it.
+  quarantine="xattr -dr com.apple.quarantine ."
+  if grep -qxE ' *xattr -dr com\.apple\.quarantine \.' "$unpacked/README.txt" &&
+    grep -q '^pendrox .* for macOS 11 ' "$unpacked/README.txt"; then
     pass "$macos_universal: README.txt names macOS 11 and '$quarantine'"
   else
     fail "$macos_universal: README.txt does not name macOS 11 and '$quarantine'"
