@@ -154,46 +154,38 @@ TEST(Mutation, MoreSlotsThanTheTimetableHoldsStopTheProgram) {
 TEST(Mutation, EveryEventIsBackOnceInASuitableRoomWithoutClash) {
   struct Case {
     const char* name;
-    Instance instance;
+    Instance (*makeInstance)();
     int extraGroups;
   };
-  Case cases[] = {
-      {"random, three rooms, one slot", randomInstance(2, 40, 3, 2, 40, 12), 0},
-      {"random, three rooms, three slots", randomInstance(2, 40, 3, 2, 40, 12), 2},
-      {"ring of 46 pairs, one slot", ringInstance(46), 0},
+  const Case cases[] = {
+      {"random, three rooms, one slot", threeRoomsInstance, 0},
+      {"random, three rooms, three slots", threeRoomsInstance, 2},
+      {"ring of 46 pairs, one slot", [] { return ringInstance(46); }, 0},
   };
-  for (Case& c : cases) {
-    const int numRooms = c.instance.numRooms;
-    Timetable* population = populationFor(c.instance, 6, 3);
-    for (int member = 0; member < 6; member++) {
+  for (const Case& c : cases) {
+    const BuiltPopulation built(c.makeInstance(), 6);
+    const Instance& instance = built.instance;
+    for (int member = 0; member < built.size; member++) {
       std::srand(member + 1);
-      mutate(population[member], c.extraGroups, numRooms, c.instance.numEvents,
-             c.instance.eventRoom, c.instance.eventConflict, 45, 1000);
-      EXPECT_EQ(timetableViolation(population[member], c.instance), "")
+      mutate(built.members[member], c.extraGroups, instance.numRooms, instance.numEvents,
+             instance.eventRoom, instance.eventConflict, 45, 1000);
+      EXPECT_EQ(timetableViolation(built.members[member], instance), "")
           << "case " << c.name << ", member " << member;
     }
-    releasePopulation(population, 6, numRooms);
-    releaseInstance(c.instance);
   }
 }
 
 TEST(Mutation, MutationRebuildDrawsTwicePerEventAndMovesNothing) {
   // The events of two slots of valid timetables go back; the other events stay in their cells.
-  Instance instance = randomInstance(2, 40, 3, 2, 40, 12);
+  const BuiltPopulation built(threeRoomsInstance(), 6);
+  const Instance& instance = built.instance;
   const int numRooms = instance.numRooms;
-  Timetable* population = populationFor(instance, 6, 3);
   std::mt19937 generator(4);
-  for (int member = 0; member < 6; member++) {
-    Timetable timetable = population[member];
+  for (int member = 0; member < built.size; member++) {
+    Timetable timetable = built.members[member];
     const int numSlots = numSlotsOf(timetable);
     std::vector<int> removed;
-    for (int k = 0; k < 2; k++) {
-      const int slot = static_cast<int>(generator() % numSlots);
-      for (int room = 0; room < numRooms; room++) {
-        if (timetable[room][slot] != -1) removed.push_back(timetable[room][slot]);
-        timetable[room][slot] = -1;
-      }
-    }
+    emptyDrawnSlots(timetable, numRooms, generator, 2, removed);
     const Rows before = rowsOf(timetable, numRooms);
     int* unplaced = listOf(removed);
     std::srand(member + 1);
@@ -211,8 +203,6 @@ TEST(Mutation, MutationRebuildDrawsTwicePerEventAndMovesNothing) {
     cleanUpChild(timetable, numRooms);
     EXPECT_EQ(timetableViolation(timetable, instance), "") << "member " << member;
   }
-  releasePopulation(population, 6, numRooms);
-  releaseInstance(instance);
 }
 
 TEST(Mutation, ChoicesAreUniformWithoutPreference) {
