@@ -284,7 +284,6 @@ TEST(Crossover, RebuildPutsEventsBackWithoutMovingTheOthers) {
     std::mt19937 generator(4);
     for (int member = 0; member < built.size; member++) {
       Timetable timetable = built.members[member];
-      const int numSlots = numSlotsOf(timetable);
       std::vector<int> removed;
       emptyDrawnSlots(timetable, numRooms, generator, 2, removed);
       emptyDrawnCells(timetable, numRooms, generator, 3, removed);
@@ -294,14 +293,7 @@ TEST(Crossover, RebuildPutsEventsBackWithoutMovingTheOthers) {
               instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45);
       EXPECT_EQ(drawsMadeSince(member + 1, std::rand()), 2 * static_cast<int>(removed.size()))
           << "case " << c.name << ", member " << member;
-      for (int room = 0; room < numRooms; room++) {
-        for (int slot = 0; slot < numSlots; slot++) {
-          if (before[room][slot] != -1) {
-            EXPECT_EQ(timetable[room][slot], before[room][slot])
-                << "case " << c.name << ", member " << member;
-          }
-        }
-      }
+      EXPECT_EQ(movedEvent(before, timetable), "") << "case " << c.name << ", member " << member;
       cleanUpChild(timetable, numRooms);
       EXPECT_EQ(timetableViolation(timetable, instance), "")
           << "case " << c.name << ", member " << member;

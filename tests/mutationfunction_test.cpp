@@ -183,7 +183,6 @@ TEST(Mutation, MutationRebuildDrawsTwicePerEventAndMovesNothing) {
   std::mt19937 generator(4);
   for (int member = 0; member < built.size; member++) {
     Timetable timetable = built.members[member];
-    const int numSlots = numSlotsOf(timetable);
     std::vector<int> removed;
     emptyDrawnSlots(timetable, numRooms, generator, 2, removed);
     const Rows before = rowsOf(timetable, numRooms);
@@ -193,13 +192,7 @@ TEST(Mutation, MutationRebuildDrawsTwicePerEventAndMovesNothing) {
                     instance.eventRoom, instance.eventConflict, 45);
     EXPECT_EQ(drawsMadeSince(member + 1, std::rand()), 2 * static_cast<int>(removed.size()))
         << "member " << member;
-    for (int room = 0; room < numRooms; room++) {
-      for (int slot = 0; slot < numSlots; slot++) {
-        if (before[room][slot] != -1) {
-          EXPECT_EQ(timetable[room][slot], before[room][slot]) << "member " << member;
-        }
-      }
-    }
+    EXPECT_EQ(movedEvent(before, timetable), "") << "member " << member;
     cleanUpChild(timetable, numRooms);
     EXPECT_EQ(timetableViolation(timetable, instance), "") << "member " << member;
   }

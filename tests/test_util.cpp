@@ -265,6 +265,18 @@ int* listOf(const std::vector<int>& events) {
   return list;
 }
 
+std::string movedEvent(const Rows& before, ConstTimetable timetable) {
+  for (int room = 0; room < static_cast<int>(before.size()); room++) {
+    for (int slot = 0; slot < static_cast<int>(before[room].size()); slot++) {
+      const int event = before[room][slot];
+      if (event != -1 && timetable[room][slot] != event)
+        return "event " + std::to_string(event) + " left room " + std::to_string(room) + ", slot " +
+               std::to_string(slot) + " (now " + std::to_string(timetable[room][slot]) + ")";
+    }
+  }
+  return "";
+}
+
 std::string timetableViolation(ConstTimetable timetable, const Instance& instance) {
   const int numRooms = instance.numRooms;
   const int numSlots = numSlotsOf(timetable);

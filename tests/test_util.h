@@ -168,6 +168,11 @@ int* listOf(const std::vector<int>& events);
 // the timetable is valid.
 std::string timetableViolation(ConstTimetable timetable, const Instance& instance);
 
+// Describes the first cell that holds an event in before and another event, or none, in
+// timetable (its first before.size() rows and before's columns); empty when every event of before
+// stayed in its cell, as a rebuild must leave them.
+std::string movedEvent(const Rows& before, ConstTimetable timetable);
+
 // Describes the first possible-place count that does not match its row of possPlace: an open
 // count must equal the number of open places in the row, and a count of -1 (placed) needs a
 // closed row. Empty when every count matches.
