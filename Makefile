@@ -6,6 +6,11 @@ GENERATOR ?= $(if $(shell command -v ninja),Ninja,Unix\ Makefiles)
 # A build folder keeps the generator it was configured with, which CMake insists on: `make run`
 # before Ninja is installed, then `make test` after it, go on with Unix Makefiles.
 generator_option = $(if $(wildcard $(1)/CMakeCache.txt),,-G $(GENERATOR))
+# $(call configure,DIR,OPTIONS): configures the build folder DIR with OPTIONS, CMAKE_FLAGS last so
+# that they can override them. configure_native is the configure of $(BUILD_DIR), the native
+# Release build that build, run, record, bench-portable and cost-build share.
+configure = cmake -S . -B $(1) $(call generator_option,$(1)) $(2) $(CMAKE_FLAGS)
+configure_native = $(call configure,$(BUILD_DIR),-DCMAKE_BUILD_TYPE=Release)
 # ctest, followed by the reason of each skipped test (tests/build/ctest_reasons.sh), with ctest's
 # status.
 CTEST := bash $(CURDIR)/tests/build/ctest_reasons.sh
@@ -74,15 +79,13 @@ help:
 	@echo "make clean          remove every build folder"
 
 build:
-	cmake -S . -B $(BUILD_DIR) $(call generator_option,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
-	  $(CMAKE_FLAGS)
+	$(configure_native)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Builds pendrox alone (make build and make test build the tools and the tests) and starts it in
 # the folder that holds the shipped instance.
 run:
-	cmake -S . -B $(BUILD_DIR) $(call generator_option,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
-	  $(CMAKE_FLAGS)
+	$(configure_native)
 	cmake --build $(BUILD_DIR) --target pendrox -j $(JOBS)
 	cd data && $(abspath $(BUILD_DIR))/pendrox
 
@@ -90,8 +93,7 @@ run:
 # wrong), with this build's pendrox-trace: three verified runs in data/, beside the shipped
 # instance; the record goes to the build folder, out of the source tree.
 record:
-	cmake -S . -B $(BUILD_DIR) $(call generator_option,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
-	  $(CMAKE_FLAGS)
+	$(configure_native)
 	cmake --build $(BUILD_DIR) --target pendrox-trace -j $(JOBS)
 	cd data && $(abspath $(BUILD_DIR))/pendrox-trace --verify --runs 3 \
 	  --record $(abspath $(BUILD_DIR))/record.json
@@ -105,9 +107,8 @@ test: build
 # FUZZ_SECONDS seconds, fed by the seeds in tests/fuzz/corpus.
 .PHONY: test-sanitize memcheck fuzz
 test-sanitize:
-	cmake -S . -B $(SANITIZE_DIR) $(call generator_option,$(SANITIZE_DIR)) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DPENDROX_SANITIZE=ON $(CMAKE_FLAGS)
+	$(call configure,$(SANITIZE_DIR),-DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DPENDROX_SANITIZE=ON)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) $(CTEST) --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) bash tests/reliability/full_workload.sh $(WORKLOAD_INSTANCE) \
@@ -121,9 +122,8 @@ memcheck: build
 	grep -q 'All heap blocks were freed' $(BUILD_DIR)/memcheck.log
 
 fuzz:
-	cmake -S . -B $(FUZZ_DIR) $(call generator_option,$(FUZZ_DIR)) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DPENDROX_FUZZ=ON -DPENDROX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	$(call configure,$(FUZZ_DIR),-DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DPENDROX_FUZZ=ON -DPENDROX_BUILD_TESTS=OFF)
 	cmake --build $(FUZZ_DIR) --target pendrox-fuzz-reader -j $(JOBS)
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/findings
 	$(FUZZ_DIR)/tests/fuzz/pendrox-fuzz-reader -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
@@ -133,9 +133,8 @@ fuzz:
 
 # The Windows programs (.exe), cross-built with mingw-w64; their tests run under Wine.
 windows:
-	cmake -S . -B $(WINDOWS_BUILD_DIR) $(call generator_option,$(WINDOWS_BUILD_DIR)) \
-	  -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) $(CMAKE_FLAGS)
+	$(call configure,$(WINDOWS_BUILD_DIR),-DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN))
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
 test-windows: windows
@@ -144,9 +143,8 @@ test-windows: windows
 # The 64-bit ARM Linux programs, cross-built like the release ones (static); the whole Linux test
 # suite runs them under qemu-aarch64.
 aarch64:
-	cmake -S . -B $(AARCH64_BUILD_DIR) $(call generator_option,$(AARCH64_BUILD_DIR)) \
-	  -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(AARCH64_TOOLCHAIN) -DPENDROX_RELEASE=ON $(CMAKE_FLAGS)
+	$(call configure,$(AARCH64_BUILD_DIR),-DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(AARCH64_TOOLCHAIN) -DPENDROX_RELEASE=ON)
 	cmake --build $(AARCH64_BUILD_DIR) -j $(JOBS)
 
 test-aarch64: aarch64
@@ -164,10 +162,9 @@ node_modules/.package-lock.json: package.json package-lock.json
 PORTABLE_TARGETS := x86_64-linux-musl aarch64-linux-musl
 portable: node_modules/.package-lock.json
 	$(foreach target,$(PORTABLE_TARGETS),\
-	  cmake -S . -B $(PORTABLE_DIR)/$(target) $(call generator_option,$(PORTABLE_DIR)/$(target)) \
-	    -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(ZIG_TOOLCHAIN) \
-	    -DPENDROX_ZIG_TARGET=$(target) -DPENDROX_ZIG_CACHE_DIR=$(abspath $(ZIG_CACHE_DIR)) \
-	    -DPENDROX_BUILD_TESTS=OFF $(CMAKE_FLAGS) && \
+	  $(call configure,$(PORTABLE_DIR)/$(target),-DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_TOOLCHAIN_FILE=$(ZIG_TOOLCHAIN) -DPENDROX_ZIG_TARGET=$(target) \
+	    -DPENDROX_ZIG_CACHE_DIR=$(abspath $(ZIG_CACHE_DIR)) -DPENDROX_BUILD_TESTS=OFF) && \
 	  cmake --build $(PORTABLE_DIR)/$(target) --target pendrox pendrox-trace -j $(JOBS) &&) true
 
 test-portable: portable
@@ -230,8 +227,7 @@ bench: build
 # RUNS runs of each (3), alternating; CPU=N pins them to processor N.
 .PHONY: bench-portable
 bench-portable:
-	cmake -S . -B $(BUILD_DIR) $(call generator_option,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
-	  $(CMAKE_FLAGS)
+	$(configure_native)
 	cmake --build $(BUILD_DIR) --target pendrox-trace pendrox-trace-portable -j $(JOBS)
 	BUILD_DIR=$(BUILD_DIR) RUNS=$(RUNS) CPU=$(CPU) bash bench/portable_wall.sh
 
@@ -259,8 +255,7 @@ clean:
 # per generation and passes a change of comments only.
 .PHONY: cost cost-update cost-build test-cost-guard
 cost-build:
-	cmake -S . -B $(BUILD_DIR) $(call generator_option,$(BUILD_DIR)) -DCMAKE_BUILD_TYPE=Release \
-	  $(CMAKE_FLAGS)
+	$(configure_native)
 	cmake --build $(BUILD_DIR) --target pendrox pendrox-trace pendrox-trace-msvcrt \
 	  pendrox-trace-portable -j $(JOBS)
 

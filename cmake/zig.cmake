@@ -64,6 +64,21 @@ foreach(tool "c++" "cc" "ar" "ranlib")
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE)
 endforeach()
+# A compile command starts the compiler by its script's path, which stays the same when the script
+# changes, so neither Ninja nor make would compile anything again. Each compile command names the
+# scripts' digest and the zig program's version instead, in a definition that no code reads: a
+# change of this file, of zig-tool.in or of the pinned Zig changes the compile flags, and the
+# build compiles again everything that the old scripts compiled. (A compiler launcher would not
+# do: make does not compile again when only the launcher changes.)
+execute_process(COMMAND ${pendrox_zig} version OUTPUT_VARIABLE pendrox_zig_version
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(pendrox_zig_tools_text "zig ${pendrox_zig_version}")
+foreach(tool "c++" "cc" "ar" "ranlib")
+  file(READ ${PENDROX_ZIG_TOOLS_DIR}/zig-${tool} pendrox_zig_tool_text)
+  string(APPEND pendrox_zig_tools_text "${pendrox_zig_tool_text}")
+endforeach()
+string(SHA256 pendrox_zig_tools_sha256 "${pendrox_zig_tools_text}")
+add_compile_definitions(PENDROX_ZIG_TOOLS_SHA256=${pendrox_zig_tools_sha256})
 set(CMAKE_CXX_COMPILER ${PENDROX_ZIG_TOOLS_DIR}/zig-c++)
 set(CMAKE_C_COMPILER ${PENDROX_ZIG_TOOLS_DIR}/zig-cc)
 set(CMAKE_AR ${PENDROX_ZIG_TOOLS_DIR}/zig-ar CACHE FILEPATH "Zig's archiver" FORCE)

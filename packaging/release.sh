@@ -43,8 +43,8 @@ version=$(sed -n 's/^project(pendrox VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLis
 
 # install_build BUILD_DIR FOLDER [CMAKE_ARGUMENTS...]: configures and builds BUILD_DIR, and
 # installs its programs, the shipped instance and README.txt into FOLDER. The pinned Zig's
-# programs are stripped by their link (CMakeLists.txt) and installed as they are: a strip after
-# the link would break the code signature of the arm64 macOS programs.
+# programs are stripped by their link and installed as they are (CMakeLists.txt says why, at
+# PENDROX_RELEASE).
 install_build() {
   local build_dir=$1 folder=$2 strip=(--strip)
   shift 2

@@ -277,54 +277,27 @@ TEST(Crossover, RebuildWidensToTheLargerOf45AndWhatTheEventsNeed) {
 TEST(Crossover, RebuildPutsEventsBackWithoutMovingTheOthers) {
   // Valid timetables lose every event of two random slots and a few more; after the rebuild and
   // the clean-up every event is back once, in a suitable room, without a clash.
-  struct Case {
-    const char* name;
-    Instance instance;
-  };
-  Case cases[] = {
-      {"random, three rooms", randomInstance(2, 40, 3, 2, 40, 12)},
-      {"ring of 46 pairs", ringInstance(46)},
-  };
-  for (Case& c : cases) {
-    const int numRooms = c.instance.numRooms;
-    Timetable* population = populationFor(c.instance, 6, 3);
+  for (const OperatorCase& c : kOperatorCases) {
+    const BuiltPopulation built(c.makeInstance(), 6);
+    const Instance& instance = built.instance;
+    const int numRooms = instance.numRooms;
     std::mt19937 generator(4);
-    for (int member = 0; member < 6; member++) {
-      Timetable timetable = population[member];
-      const int numSlots = numSlotsOf(timetable);
+    for (int member = 0; member < built.size; member++) {
+      Timetable timetable = built.members[member];
       std::vector<int> removed;
-      auto empty = [&](int room, int slot) {
-        if (timetable[room][slot] != -1) removed.push_back(timetable[room][slot]);
-        timetable[room][slot] = -1;
-      };
-      for (int k = 0; k < 2; k++) {
-        const int slot = static_cast<int>(generator() % numSlots);
-        for (int room = 0; room < numRooms; room++) empty(room, slot);
-      }
-      for (int k = 0; k < 3; k++) {
-        const int room = static_cast<int>(generator() % numRooms);
-        empty(room, static_cast<int>(generator() % numSlots));
-      }
+      emptyDrawnSlots(timetable, numRooms, generator, 2, removed);
+      emptyDrawnCells(timetable, numRooms, generator, 3, removed);
       const Rows before = rowsOf(timetable, numRooms);
       std::srand(member + 1);
       rebuild(timetable, listOf(removed), static_cast<int>(removed.size()), numRooms,
-              c.instance.eventRoom, c.instance.eventConflict, c.instance.totalNumConflict, 45);
+              instance.eventRoom, instance.eventConflict, instance.totalNumConflict, 45);
       EXPECT_EQ(drawsMadeSince(member + 1, std::rand()), 2 * static_cast<int>(removed.size()))
           << "case " << c.name << ", member " << member;
-      for (int room = 0; room < numRooms; room++) {
-        for (int slot = 0; slot < numSlots; slot++) {
-          if (before[room][slot] != -1) {
-            EXPECT_EQ(timetable[room][slot], before[room][slot])
-                << "case " << c.name << ", member " << member;
-          }
-        }
-      }
+      EXPECT_EQ(movedEvent(before, timetable), "") << "case " << c.name << ", member " << member;
       cleanUpChild(timetable, numRooms);
-      EXPECT_EQ(timetableViolation(timetable, c.instance), "")
+      EXPECT_EQ(timetableViolation(timetable, instance), "")
           << "case " << c.name << ", member " << member;
     }
-    releasePopulation(population, 6, numRooms);
-    releaseInstance(c.instance);
   }
 }
 
@@ -582,20 +555,14 @@ TEST(Crossover, CopiedChildrenAreMutatedOnlyWhenBothExceed45Slots) {
 
 TEST(Crossover, ChildrenAreValidAndEnterWithTheirScoreAndDistance) {
   // Whole crossovers on built populations: every member stays valid, scores and distances match
-  // the members, and at most the two replaced members change.
-  struct Case {
-    const char* name;
-    Instance instance;
-  };
-  Case cases[] = {
-      {"random, three rooms", randomInstance(2, 40, 3, 2, 40, 12)},
-      {"ring of 46 pairs, mutated", ringInstance(46)},
-  };
+  // the members, and at most the two replaced members change. The ring's children, of more than
+  // 45 slots, are mutated.
   const int size = 6;
-  for (Case& c : cases) {
-    const Instance& instance = c.instance;
+  for (const OperatorCase& c : kOperatorCases) {
+    const BuiltPopulation built(c.makeInstance(), size);
+    const Instance& instance = built.instance;
     const int numRooms = instance.numRooms;
-    Timetable* population = populationFor(instance, size, 3);
+    Timetable* population = built.members;
     std::vector<double> scores(size);
     std::vector<int> distances(size);
     auto scoreOf = [&](int m) {
@@ -625,8 +592,6 @@ TEST(Crossover, ChildrenAreValidAndEnterWithTheirScoreAndDistance) {
       }
       EXPECT_LE(changed, 2) << "case " << c.name << ", seed " << seed;
     }
-    releasePopulation(population, size, numRooms);
-    releaseInstance(c.instance);
   }
 }
 

@@ -334,23 +334,18 @@ TEST(LocalSearch, MovesAndPlacementsKeepTheTimetableFeasible) {
   // Valid timetables lose one slot (as in a mutation) and a few more events; the search must keep
   // every room suitable and every slot free of clashes, keep the number of slots, and return the
   // events it could not place in their old order.
-  Instance instance = randomInstance(2, 40, 3, 2, 40, 12);
+  const BuiltPopulation built(threeRoomsInstance(), 8);
+  const Instance& instance = built.instance;
   const int numRooms = instance.numRooms;
-  Timetable* population = populationFor(instance, 8, 3);
   std::mt19937 generator(4);
-  for (int member = 0; member < 8; member++) {
-    Timetable timetable = population[member];
+  for (int member = 0; member < built.size; member++) {
+    Timetable timetable = built.members[member];
     const int removedSlot = static_cast<int>(generator() % numSlotsOf(timetable));
     std::vector<int> removed;
     for (int room = 0; room < numRooms; room++)
       if (timetable[room][removedSlot] != -1) removed.push_back(timetable[room][removedSlot]);
     removeSlot(timetable, removedSlot, numRooms);
-    for (int k = 0; k < 3; k++) {
-      const int room = static_cast<int>(generator() % numRooms);
-      int& cell = timetable[room][generator() % numSlotsOf(timetable)];
-      if (cell != -1) removed.push_back(cell);
-      cell = -1;
-    }
+    emptyDrawnCells(timetable, numRooms, generator, 3, removed);
     const int numSlots = numSlotsOf(timetable);
     std::vector<int> unplaced = removed;
     int numUnplaced = static_cast<int>(unplaced.size());
@@ -373,8 +368,6 @@ TEST(LocalSearch, MovesAndPlacementsKeepTheTimetableFeasible) {
     cleanUpChild(timetable, numRooms);
     EXPECT_EQ(timetableViolation(timetable, instance), "") << "member " << member;
   }
-  releasePopulation(population, 8, numRooms);
-  releaseInstance(instance);
 }
 
 }  // namespace

@@ -154,46 +154,37 @@ TEST(Mutation, MoreSlotsThanTheTimetableHoldsStopTheProgram) {
 TEST(Mutation, EveryEventIsBackOnceInASuitableRoomWithoutClash) {
   struct Case {
     const char* name;
-    Instance instance;
+    Instance (*makeInstance)();
     int extraGroups;
   };
-  Case cases[] = {
-      {"random, three rooms, one slot", randomInstance(2, 40, 3, 2, 40, 12), 0},
-      {"random, three rooms, three slots", randomInstance(2, 40, 3, 2, 40, 12), 2},
-      {"ring of 46 pairs, one slot", ringInstance(46), 0},
+  const Case cases[] = {
+      {"random, three rooms, one slot", threeRoomsInstance, 0},
+      {"random, three rooms, three slots", threeRoomsInstance, 2},
+      {"ring of 46 pairs, one slot", [] { return ringInstance(46); }, 0},
   };
-  for (Case& c : cases) {
-    const int numRooms = c.instance.numRooms;
-    Timetable* population = populationFor(c.instance, 6, 3);
-    for (int member = 0; member < 6; member++) {
+  for (const Case& c : cases) {
+    const BuiltPopulation built(c.makeInstance(), 6);
+    const Instance& instance = built.instance;
+    for (int member = 0; member < built.size; member++) {
       std::srand(member + 1);
-      mutate(population[member], c.extraGroups, numRooms, c.instance.numEvents,
-             c.instance.eventRoom, c.instance.eventConflict, 45, 1000);
-      EXPECT_EQ(timetableViolation(population[member], c.instance), "")
+      mutate(built.members[member], c.extraGroups, instance.numRooms, instance.numEvents,
+             instance.eventRoom, instance.eventConflict, 45, 1000);
+      EXPECT_EQ(timetableViolation(built.members[member], instance), "")
           << "case " << c.name << ", member " << member;
     }
-    releasePopulation(population, 6, numRooms);
-    releaseInstance(c.instance);
   }
 }
 
 TEST(Mutation, MutationRebuildDrawsTwicePerEventAndMovesNothing) {
   // The events of two slots of valid timetables go back; the other events stay in their cells.
-  Instance instance = randomInstance(2, 40, 3, 2, 40, 12);
+  const BuiltPopulation built(threeRoomsInstance(), 6);
+  const Instance& instance = built.instance;
   const int numRooms = instance.numRooms;
-  Timetable* population = populationFor(instance, 6, 3);
   std::mt19937 generator(4);
-  for (int member = 0; member < 6; member++) {
-    Timetable timetable = population[member];
-    const int numSlots = numSlotsOf(timetable);
+  for (int member = 0; member < built.size; member++) {
+    Timetable timetable = built.members[member];
     std::vector<int> removed;
-    for (int k = 0; k < 2; k++) {
-      const int slot = static_cast<int>(generator() % numSlots);
-      for (int room = 0; room < numRooms; room++) {
-        if (timetable[room][slot] != -1) removed.push_back(timetable[room][slot]);
-        timetable[room][slot] = -1;
-      }
-    }
+    emptyDrawnSlots(timetable, numRooms, generator, 2, removed);
     const Rows before = rowsOf(timetable, numRooms);
     int* unplaced = listOf(removed);
     std::srand(member + 1);
@@ -201,18 +192,10 @@ TEST(Mutation, MutationRebuildDrawsTwicePerEventAndMovesNothing) {
                     instance.eventRoom, instance.eventConflict, 45);
     EXPECT_EQ(drawsMadeSince(member + 1, std::rand()), 2 * static_cast<int>(removed.size()))
         << "member " << member;
-    for (int room = 0; room < numRooms; room++) {
-      for (int slot = 0; slot < numSlots; slot++) {
-        if (before[room][slot] != -1) {
-          EXPECT_EQ(timetable[room][slot], before[room][slot]) << "member " << member;
-        }
-      }
-    }
+    EXPECT_EQ(movedEvent(before, timetable), "") << "member " << member;
     cleanUpChild(timetable, numRooms);
     EXPECT_EQ(timetableViolation(timetable, instance), "") << "member " << member;
   }
-  releasePopulation(population, 6, numRooms);
-  releaseInstance(instance);
 }
 
 TEST(Mutation, ChoicesAreUniformWithoutPreference) {

@@ -134,6 +134,39 @@ void releasePopulation(Timetable* population, int populationSize, int numRooms) 
   delete[] population;
 }
 
+Instance threeRoomsInstance() { return randomInstance(2, 40, 3, 2, 40, 12); }
+
+BuiltPopulation::BuiltPopulation(Instance builtFor, int populationSize)
+    : instance(builtFor), size(populationSize), members(populationFor(instance, size, 3)) {}
+
+BuiltPopulation::~BuiltPopulation() {
+  releasePopulation(members, size, instance.numRooms);
+  releaseInstance(instance);
+}
+
+namespace {
+void emptyCell(Timetable timetable, int room, int slot, std::vector<int>& removed) {
+  if (timetable[room][slot] != -1) removed.push_back(timetable[room][slot]);
+  timetable[room][slot] = -1;
+}
+}  // namespace
+
+void emptyDrawnSlots(Timetable timetable, int numRooms, std::mt19937& generator, int count,
+                     std::vector<int>& removed) {
+  for (int k = 0; k < count; k++) {
+    const int slot = static_cast<int>(generator() % numSlotsOf(timetable));
+    for (int room = 0; room < numRooms; room++) emptyCell(timetable, room, slot, removed);
+  }
+}
+
+void emptyDrawnCells(Timetable timetable, int numRooms, std::mt19937& generator, int count,
+                     std::vector<int>& removed) {
+  for (int k = 0; k < count; k++) {
+    const int room = static_cast<int>(generator() % numRooms);
+    emptyCell(timetable, room, static_cast<int>(generator() % numSlotsOf(timetable)), removed);
+  }
+}
+
 Instance roomsInstance(int numRooms, const std::vector<std::vector<int>>& roomsOfEvent) {
   const int numEvents = static_cast<int>(roomsOfEvent.size());
   Rows roomFeatures(numRooms, std::vector<int>(numEvents, 0));
@@ -230,6 +263,18 @@ int* listOf(const std::vector<int>& events) {
   int* list = new int[events.size()];
   std::copy(events.begin(), events.end(), list);
   return list;
+}
+
+std::string movedEvent(const Rows& before, ConstTimetable timetable) {
+  for (int room = 0; room < static_cast<int>(before.size()); room++) {
+    for (int slot = 0; slot < static_cast<int>(before[room].size()); slot++) {
+      const int event = before[room][slot];
+      if (event != -1 && timetable[room][slot] != event)
+        return "event " + std::to_string(event) + " left room " + std::to_string(room) + ", slot " +
+               std::to_string(slot) + " (now " + std::to_string(timetable[room][slot]) + ")";
+    }
+  }
+  return "";
 }
 
 std::string timetableViolation(ConstTimetable timetable, const Instance& instance) {

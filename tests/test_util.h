@@ -3,6 +3,7 @@
 #define PENDROX_TESTS_TEST_UTIL_H
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,41 @@ Instance ringInstance(int pairs);
 // populationSize valid timetables made by the initial construction after srand(seed).
 Timetable* populationFor(const Instance& instance, int populationSize, unsigned seed);
 void releasePopulation(Timetable* population, int populationSize, int numRooms);
+
+// The instances whose built populations the operators' tests (crossover's rebuild and children,
+// mutation, the local search) damage and rebuild: a small random instance of 40 events in three
+// rooms (threeRoomsInstance, randomInstance(2, 40, 3, 2, 40, 12)), and the ring of 46 pairs,
+// which never fits 45 slots. Each case makes its instance anew.
+Instance threeRoomsInstance();
+struct OperatorCase {
+  const char* name;
+  Instance (*makeInstance)();
+};
+inline const OperatorCase kOperatorCases[] = {
+    {"random, three rooms", threeRoomsInstance},
+    {"ring of 46 pairs", [] { return ringInstance(46); }},
+};
+
+// A built population that owns its instance: size timetables made by populationFor(instance,
+// size, 3), released with the instance when it goes out of scope.
+struct BuiltPopulation {
+  BuiltPopulation(Instance builtFor, int populationSize);
+  ~BuiltPopulation();
+  BuiltPopulation(const BuiltPopulation&) = delete;
+  BuiltPopulation& operator=(const BuiltPopulation&) = delete;
+
+  Instance instance;
+  int size;
+  Timetable* members;
+};
+
+// Damage drawn by generator: emptyDrawnSlots empties every room of count slots, emptyDrawnCells
+// count single cells (the room drawn first, then the slot); the events taken out are appended to
+// removed in the order they left.
+void emptyDrawnSlots(Timetable timetable, int numRooms, std::mt19937& generator, int count,
+                     std::vector<int>& removed);
+void emptyDrawnCells(Timetable timetable, int numRooms, std::mt19937& generator, int count,
+                     std::vector<int>& removed);
 
 // What the operations read of an instance read with 45 slots per room: the rebuild's context
 // (its constraints, conflict counts and the slot target 45), and the run's scoring (the ff, slot
@@ -131,6 +167,11 @@ int* listOf(const std::vector<int>& events);
 // that suits it, no conflicting pair in a slot, no empty slot, rows of equal length); empty when
 // the timetable is valid.
 std::string timetableViolation(ConstTimetable timetable, const Instance& instance);
+
+// Describes the first cell that holds an event in before and another event, or none, in
+// timetable (its first before.size() rows and before's columns); empty when every event of before
+// stayed in its cell, as a rebuild must leave them.
+std::string movedEvent(const Rows& before, ConstTimetable timetable);
 
 // Describes the first possible-place count that does not match its row of possPlace: an open
 // count must equal the number of open places in the row, and a count of -1 (placed) needs a

@@ -15,18 +15,11 @@ golden=$(realpath "$2")
 shift 2
 options=("${@:1:$#-1}")
 instance=$(realpath "${@: -1}")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $1"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../trace_prologue.sh"
 
 (cd "$work" && "$program" "${options[@]}" "$instance" < /dev/null > out 2> err)
 status=$?
-((status == 0)) || fail "status $status; standard error: $(cat "$work/err")"
-[[ ! -s $work/err ]] || fail "standard error is not empty: $(cat "$work/err")"
+ran_cleanly $status
 tail -n 1 "$work/out" |
   grep -Eqx 'elapsed construction=[0-9]+\.[0-9]{3} generations=[0-9]+\.[0-9]{3} total=[0-9]+\.[0-9]{3}' ||
   fail "the last line is not the elapsed line: $(tail -n 1 "$work/out")"

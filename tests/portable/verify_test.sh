@@ -13,20 +13,13 @@ fi
 program=$(realpath "$1")
 instance=$(realpath "$2")
 golden=$(realpath "$3")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $1"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../trace_prologue.sh"
 
 cp "$instance" "$work/benchmarkinput.ttp"
 (cd "$work" && "$program" --verify < /dev/null > out 2> err)
 status=$?
 cat "$work/out"
-((status == 0)) || fail "status $status; standard error: $(cat "$work/err")"
-[[ ! -s $work/err ]] || fail "standard error is not empty: $(cat "$work/err")"
+ran_cleanly $status
 expected='verifying: the workload on benchmarkinput.ttp against the glibc reference'
 [[ $(head -n 1 "$work/out") == "$expected" ]] || fail "the first line is not: $expected"
 fingerprint=$(sed -n 's/^fingerprint //p' "$golden")

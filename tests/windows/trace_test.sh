@@ -14,13 +14,7 @@ runner=$(realpath "$2")
 trace_exe=$(realpath "$3")
 instance=$(realpath "$4")
 golden=$(realpath "$5")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $1"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../trace_prologue.sh"
 
 # Standard output with CR LF turned into LF; fails on a line end without CR.
 plain_lines() {
