@@ -12,8 +12,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
+#include "windows_readers.h"
 
 namespace {
 
@@ -81,6 +83,55 @@ TEST(MachineIdentity, APaddedNameLosesItsOuterSpacesOnly) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(withoutPadding(c.text), c.expected) << "case '" << c.text << "'";
+}
+
+// cpuid's leaves as the processor fills them (Intel's SDM, AMD's APM): the brand string's 48 bytes
+// in leaves 0x80000002 to 0x80000004, four characters a register, the first in the lowest byte;
+// the hypervisor's bit 31 of leaf 1's ecx, while bit 31 of edx is another feature (PBE on Intel).
+TEST(MachineIdentity, CpuidRegistersGiveTheBrandAndTheHypervisorBit) {
+  const auto leavesOf = [](const std::string& text) {
+    std::string bytes = text;
+    bytes.resize(48, '\0');
+    CpuidLeaf leaves[3] = {};
+    for (int i = 0; i < 48; i++) {
+      unsigned int* registers[4] = {&leaves[i / 16].eax, &leaves[i / 16].ebx, &leaves[i / 16].ecx,
+                                    &leaves[i / 16].edx};
+      *registers[i % 16 / 4] |= static_cast<unsigned int>(static_cast<unsigned char>(bytes[i]))
+                                << (8 * (i % 4));
+    }
+    return std::vector<CpuidLeaf>(leaves, leaves + 3);
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string brand;
+  } brands[] = {
+      {"Intel, padded before", "       Intel(R) Xeon(R) CPU @ 2.20GHz",
+       "Intel(R) Xeon(R) CPU @ 2.20GHz"},
+      {"AMD, padded after", "AMD EPYC 7B13 64-Core Processor                ",
+       "AMD EPYC 7B13 64-Core Processor"},
+      {"all 48 bytes without a NUL", std::string(47, 'x') + "y", std::string(47, 'x') + "y"},
+      {"no brand", "", ""},
+  };
+  for (const auto& c : brands) {
+    const std::vector<CpuidLeaf> leaves = leavesOf(c.bytes);
+    const CpuidLeaf three[3] = {leaves[0], leaves[1], leaves[2]};
+    EXPECT_EQ(brandStringOf(three), c.brand) << "case " << c.name;
+  }
+  const unsigned int bit31 = 1u << 31;
+  const struct {
+    const char* name;
+    CpuidLeaf leaf1;
+    int hypervisor;
+  } leaves1[] = {
+      {"a guest: ecx bit 31", {0x000306f0, 0x00010800, bit31 | 0x7ffefbffu, 0x1f8bfbffu}, 1},
+      {"the machine itself", {0x000306f0, 0x00010800, 0x7ffefbffu, 0x1f8bfbffu}, 0},
+      {"edx bit 31 (PBE) alone is not a hypervisor", {0, 0, 0x7ffefbffu, bit31 | 0x1f8bfbffu}, 0},
+      {"ecx bit 31 alone", {0, 0, bit31, 0}, 1},
+      {"every other bit set", {~0u, ~0u, ~bit31, ~0u}, 0},
+  };
+  for (const auto& c : leaves1)
+    EXPECT_EQ(hypervisorBitOf(c.leaf1), c.hypervisor) << "case " << c.name;
 }
 
 TEST(MachineIdentity, ADifferentArchitectureInCpuinfoNamesAUserModeEmulator) {
@@ -259,11 +310,13 @@ TEST(MachineIdentity, WineAnswersIsWow64Process2WithX86_64) {
 }  // namespace
 
 #ifdef _WIN32
-// Where cpuid cannot name the processor (ARM64 Windows) the registry does; Wine keeps the name
-// there as Windows does.
+// Where cpuid cannot name the processor (ARM64 Windows) the registry does: Wine keeps its
+// processor's name or its Identifier there as Windows does (Wine for ARM64 leaves the name empty).
 TEST(MachineIdentity, TheRegistryNamesTheProcessor) {
-  const std::string name = registryProcessorName();
+  const std::string name =
+      windowsProcessorModel("", registryProcessorValue(kRegistryProcessorName),
+                            registryProcessorValue(kRegistryProcessorIdentifier));
   EXPECT_FALSE(name.empty());
-  EXPECT_EQ(name, withoutPadding(name));
+  EXPECT_NE(machineIdentity().processor, "unknown");
 }
 #endif

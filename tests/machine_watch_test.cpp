@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_util.h"
@@ -24,6 +25,8 @@ void writeCounters(const TempFolder& root, long long stealTicks, long long coreT
 
 MeasuredRun aRun() { return {{20.0, 19.9}, 4711, "", {"", 0}}; }
 
+// The counters also move between runs (the run's trace is compared, its line printed): what moves
+// there belongs to no run.
 TEST(MachineWatch, EachRunHasTheCountersOfItsOwnReadings) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows asks the system, not a root";
@@ -31,21 +34,28 @@ TEST(MachineWatch, EachRunHasTheCountersOfItsOwnReadings) {
   const TempFolder root;
   writeCounters(root, 1000, 5);
   MachineWatch watch = startWatch(root.path(), 0);
-  // (steal ticks, throttle count) that each run leaves behind it.
-  const std::vector<std::pair<long long, long long>> after = {{1050, 5}, {1080, 8}, {1080, 8}};
-  for (const auto& counters : after) {
+  // (steal ticks, throttle count) when each run starts and when it ends.
+  const struct {
+    std::pair<long long, long long> start, end;
+    long long stealTicks, throttleEvents;
+  } runs[] = {
+      {{1000, 5}, {1050, 5}, 50, 0},
+      {{1070, 6}, {1100, 9}, 30, 3},
+      {{1200, 20}, {1200, 20}, 0, 0},
+  };
+  const double tick = stealSecondsBetween({0, 0}, {0, 1});  // 1 / USER_HZ
+  for (const auto& run : runs) {
+    writeCounters(root, run.start.first, run.start.second);
     watchedRun(watch, [&] {
-      writeCounters(root, counters.first, counters.second);
+      writeCounters(root, run.end.first, run.end.second);
       return aRun();
     });
   }
   ASSERT_EQ(watch.runs.size(), 3u);
-  const double tick = stealSecondsBetween({0, 0}, {0, 1});  // 1 / USER_HZ
-  const std::vector<double> steal = {50 * tick, 30 * tick, 0};
-  const std::vector<long long> throttles = {0, 3, 0};
-  for (size_t run = 0; run < after.size(); run++) {
-    EXPECT_DOUBLE_EQ(watch.runs[run].stealSeconds, steal[run]) << "run " << run + 1;
-    EXPECT_EQ(watch.runs[run].throttleEvents, throttles[run]) << "run " << run + 1;
+  for (size_t run = 0; run < watch.runs.size(); run++) {
+    EXPECT_DOUBLE_EQ(watch.runs[run].stealSeconds, runs[run].stealTicks * tick)
+        << "run " << run + 1;
+    EXPECT_EQ(watch.runs[run].throttleEvents, runs[run].throttleEvents) << "run " << run + 1;
   }
 }
 

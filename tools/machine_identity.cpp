@@ -1,7 +1,6 @@
 #include "machine_identity.h"
 
 #include <cctype>
-#include <cstring>
 #include <sstream>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -46,23 +45,21 @@ std::string architectureName() {
 #if defined(__x86_64__) || defined(__i386__)
 
 std::string cpuidBrand() {
-  unsigned int registers[12] = {};
   // The highest extended leaf: unsigned with GCC's cpuid.h, int with clang's.
   const auto highestLeaf = static_cast<unsigned int>(__get_cpuid_max(0x80000000, nullptr));
   if (highestLeaf < 0x80000004u) return "";
+  CpuidLeaf leaves[3] = {};
   for (unsigned int leaf = 0; leaf < 3; leaf++) {
-    unsigned int* r = registers + 4 * leaf;
-    __get_cpuid(0x80000002 + leaf, &r[0], &r[1], &r[2], &r[3]);
+    CpuidLeaf& r = leaves[leaf];
+    __get_cpuid(0x80000002 + leaf, &r.eax, &r.ebx, &r.ecx, &r.edx);
   }
-  char brand[sizeof registers + 1] = {};
-  std::memcpy(brand, registers, sizeof registers);
-  return withoutPadding(brand);
+  return brandStringOf(leaves);
 }
 
 int cpuidHypervisor() {
-  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return -1;
-  return (ecx >> 31) & 1u;
+  CpuidLeaf leaf1 = {};
+  if (!__get_cpuid(1, &leaf1.eax, &leaf1.ebx, &leaf1.ecx, &leaf1.edx)) return -1;
+  return hypervisorBitOf(leaf1);
 }
 
 #else
@@ -72,6 +69,21 @@ std::string cpuidBrand() { return ""; }
 int cpuidHypervisor() { return -1; }
 
 #endif
+
+std::string brandStringOf(const CpuidLeaf (&leaves)[3]) {
+  char brand[48 + 1] = {};
+  for (int leaf = 0; leaf < 3; leaf++) {
+    const unsigned int registers[4] = {leaves[leaf].eax, leaves[leaf].ebx, leaves[leaf].ecx,
+                                       leaves[leaf].edx};
+    // Each register holds four characters, the first in its lowest byte.
+    for (int r = 0; r < 4; r++)
+      for (int byte = 0; byte < 4; byte++)
+        brand[16 * leaf + 4 * r + byte] = static_cast<char>((registers[r] >> (8 * byte)) & 0xffu);
+  }
+  return withoutPadding(brand);
+}
+
+int hypervisorBitOf(const CpuidLeaf& leaf1) { return static_cast<int>((leaf1.ecx >> 31) & 1u); }
 
 std::string withoutPadding(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');

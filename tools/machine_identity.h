@@ -40,6 +40,15 @@ std::string architectureName();
 // when the leaves are missing) empty and -1.
 std::string cpuidBrand();
 int cpuidHypervisor();
+// The registers of one cpuid leaf, and what the two above make of them (any system).
+struct CpuidLeaf {
+  unsigned int eax, ebx, ecx, edx;
+};
+// The 48 bytes of leaves 0x80000002 to 0x80000004, each leaf's in the order eax, ebx, ecx, edx, up
+// to the first NUL and without the padding.
+std::string brandStringOf(const CpuidLeaf (&leaves)[3]);
+// Bit 31 of leaf 1's ecx, which hardware leaves 0 and a hypervisor sets for its guests: 1 or 0.
+int hypervisorBitOf(const CpuidLeaf& leaf1);
 // The text without the spaces before and after it, as cpuid and the registry pad a processor's
 // name.
 std::string withoutPadding(const std::string& text);
@@ -83,11 +92,8 @@ std::string emulationAdvice(const MachineIdentity& machine, const std::string& v
 // The system's name as a record gives it: "Linux", "Windows", "macOS".
 std::string osName();
 // The processor's model name; empty when unknown. Linux: cpuid's brand, else /proc/cpuinfo's model.
-// Windows: cpuid's brand, else the registry's (registryProcessorName).
+// Windows: cpuid's brand, else the registry's (windowsProcessorModel, windows_readers.h).
 std::string readProcessorModel(const std::string& root);
-// Windows only: the first processor's name as the registry keeps it (ProcessorNameString, the name
-// Task Manager shows), which names a processor that cpuid cannot (ARM64); empty when unreadable.
-std::string registryProcessorName();
 // The logical processors online; 0 when unknown.
 int readLogicalProcessors();
 // 1 when a hypervisor runs the machine, 0 when not, -1 when unknown.

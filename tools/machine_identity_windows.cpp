@@ -1,5 +1,5 @@
-// The machine's identity on Windows: cpuid for the processor (the registry where cpuid cannot
-// name it), the system for the rest.
+// The machine's identity on Windows: cpuid and the registry for the processor (which of them names
+// it is windowsProcessorModel's, in windows_readers.cpp), the system for the rest.
 //
 // Not GetProcessInformation(ProcessMachineTypeInfo), which tells the native machine as well: Wine
 // 8.0's kernel32 lacks it, and a program that imports it ends when it calls it ("unimplemented
@@ -8,21 +8,22 @@
 #include <windows.h>
 
 #include "machine_identity.h"
+#include "windows_readers.h"
 
 std::string osName() { return "Windows"; }
 
 std::string readProcessorModel(const std::string&) {
-  const std::string brand = cpuidBrand();
-  return brand.empty() ? registryProcessorName() : brand;
+  return windowsProcessorModel(cpuidBrand(), registryProcessorValue(kRegistryProcessorName),
+                               registryProcessorValue(kRegistryProcessorIdentifier));
 }
 
-std::string registryProcessorName() {
-  char name[256] = {};
-  DWORD size = sizeof name - 1;
-  if (RegGetValueA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
-                   "ProcessorNameString", RRF_RT_REG_SZ, nullptr, name, &size) != ERROR_SUCCESS)
+std::string registryProcessorValue(const char* name) {
+  char value[256] = {};
+  DWORD size = sizeof value - 1;
+  if (RegGetValueA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", name,
+                   RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
     return "";
-  return withoutPadding(name);
+  return value;
 }
 
 int readLogicalProcessors() {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "machine_state.h"
+#include "windows_readers.h"
 
 namespace {
 
@@ -59,11 +60,6 @@ std::string friendlyName(const GUID* scheme) {
   return utf8Of(name);
 }
 
-long long ticksOf(const FILETIME& time) {
-  return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
-                                time.dwLowDateTime);
-}
-
 }  // namespace
 
 std::string readPowerSource(const std::string&) {
@@ -104,15 +100,10 @@ long long readThrottleEvents(const std::string&) { return -1; }
 long long readStealTicks(const std::string&) { return -1; }
 
 bool readProcessorTimes(const std::string&, long long& busy, long long& total) {
-  // GetSystemTimes' kernel time includes the idle time; in 100 ns units, not ticks, which the
-  // share between two readings does not see.
   FILETIME idle, kernel, user;
-  if (!GetSystemTimes(&idle, &kernel, &user)) return false;
-  const long long idleTime = ticksOf(idle), kernelTime = ticksOf(kernel), userTime = ticksOf(user);
-  if (idleTime < 0 || kernelTime < idleTime || userTime < 0) return false;
-  busy = kernelTime - idleTime + userTime;
-  total = kernelTime + userTime;
-  return true;
+  return GetSystemTimes(&idle, &kernel, &user) &&
+         systemTimesBusyAndTotal(fileTimeOf(idle), fileTimeOf(kernel), fileTimeOf(user), busy,
+                                 total);
 }
 
 long long stealTicksPerSecond() { return 0; }
