@@ -114,7 +114,9 @@ def count_reasons(verified, release, emulator, machine, verdict):
     reasons = [text for text, applies in (
         (RULES["count_not_verified"], not verified),
         (RULES["count_not_release"], not release),
-        (RULES["count_emulator"].replace("{emulator}", str(emulator)), emulator is not None),
+        (RULES["count_emulator"].replace("{emulator}", str(emulator)),
+         emulator not in (None, "unknown")),
+        (RULES["count_emulator_unknown"], emulator == "unknown"),
         (RULES["count_battery"], machine["power_source"] == "battery"),
         (power_saving_reason(machine), machine["power_saving"]),
         (RULES["count_unsteady"], verdict == "unsteady"),
@@ -526,6 +528,9 @@ class Counting(unittest.TestCase):
              ["a power-saving frequency policy (powersave)"]),
             ("steady under an emulator", steady(20.0, emulator="Wine 8.0"), [], "M",
              ["run under an emulator (Wine 8.0)"]),
+            ("steady, not known whether an emulator ran it (macOS: proc_translated failed)",
+             steady(20.0, os_name="macOS", emulator="unknown"), [], "M",
+             ["not known whether an emulator ran it"]),
             ("unsteady from steal", make_record(
                 **dict(unsteady, reasons=unsteady["reasons"] + [STEAL_REASON]),
                 steal=[1.9, 0.0, 0.0]), [], "S", ["unsteady"]),

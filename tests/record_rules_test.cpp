@@ -79,6 +79,7 @@ TEST(RecordRules, TheProgramsRulesAreTheFiles) {
       {"count_not_verified", kCountNotVerified},
       {"count_not_release", kCountNotRelease},
       {"count_emulator", kCountEmulator},
+      {"count_emulator_unknown", kCountEmulatorUnknown},
       {"count_battery", kCountBattery},
       {"count_power_plan", kCountPowerPlan},
       {"count_power_policy", kCountPowerPolicy},

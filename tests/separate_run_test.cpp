@@ -102,7 +102,8 @@ const std::vector<std::string> kListNoTest = {"--gtest_list_tests",
                                               "--gtest_filter=NoSuchSuite.NoSuchTest"};
 
 bool startsOnlyThroughBinfmtMisc() {
-  return !machineIdentity().emulator.empty() && machineIdentity().os == "Linux";
+  const MachineIdentity machine = machineIdentity();
+  return !machine.emulator.value_or("").empty() && machine.os == "Linux";
 }
 const char* const kBinfmtMiscReason =
     "under a user-mode emulator a program of this architecture starts only through binfmt_misc, "

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "machine_state.h"
@@ -107,19 +108,22 @@ TEST(WindowsReaders, TheProcessorIsNamedByCpuidThenTheRegistrysNameThenItsIdenti
   const std::string armIdentifier = "ARMv8 (64-bit) Family 8 Model D4B Revision   0";
   const struct {
     const char* name;
-    std::string brand, nameString, identifier;
-    std::string model;
+    std::optional<std::string> brand;
+    std::string nameString, identifier;
+    std::optional<std::string> model;
   } cases[] = {
       {"x86: cpuid's brand before the registry's", xeon, "Intel Xeon (registry)",
        "Intel64 Family 6 Model 85 Stepping 7", xeon},
-      {"ARM64: no cpuid, the registry's name", "", snapdragon, armIdentifier, snapdragon},
-      {"the registry's name padded", "", "  " + snapdragon + "    ", armIdentifier, snapdragon},
-      {"ARM64 with an empty name (Wine for ARM64): the Identifier", "", "", armIdentifier,
+      {"ARM64: no cpuid, the registry's name", std::nullopt, snapdragon, armIdentifier, snapdragon},
+      {"the registry's name padded", std::nullopt, "  " + snapdragon + "    ", armIdentifier,
+       snapdragon},
+      {"ARM64 with an empty name (Wine for ARM64): the Identifier", std::nullopt, "", armIdentifier,
        armIdentifier},
-      {"a name of spaces alone: the Identifier", "", "    ", armIdentifier, armIdentifier},
-      {"the name missing: the Identifier padded", "", "", "  " + armIdentifier + " ",
+      {"a name of spaces alone: the Identifier", std::nullopt, "    ", armIdentifier,
        armIdentifier},
-      {"nothing names it", "", "", "", ""},
+      {"the name missing: the Identifier padded", std::nullopt, "", "  " + armIdentifier + " ",
+       armIdentifier},
+      {"nothing names it", std::nullopt, "", "", std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(windowsProcessorModel(c.brand, c.nameString, c.identifier), c.model)

@@ -1,6 +1,8 @@
 #include "machine_identity.h"
 
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -19,16 +21,9 @@ std::string windowsArchitectureName(const std::string& architecture) {
 }  // namespace
 
 MachineIdentity machineIdentity(const std::string& root) {
-  MachineIdentity machine;
-  machine.os = osName();
+  MachineIdentity machine = readPlatformIdentity(root);
   machine.architecture = architectureName();
-  machine.processor = readProcessorModel(root);
-  if (machine.processor.empty()) machine.processor = "unknown";
-  machine.logicalProcessors = readLogicalProcessors();
-  machine.hypervisor = readHypervisor();
-  machine.nativeArchitecture = readNativeArchitecture();
-  machine.emulator = emulatorOf(readEmulator(root, machine.architecture), machine.architecture,
-                                machine.nativeArchitecture);
+  machine.emulator = emulatorOf(machine.emulator, machine.architecture, machine.nativeArchitecture);
   return machine;
 }
 
@@ -38,35 +33,37 @@ std::string architectureName() {
 #elif defined(__aarch64__)
   return "aarch64";
 #else
-  return "unknown";
+#error "pendrox-trace names x86_64 and aarch64: name this architecture in architectureName"
 #endif
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 
-std::string cpuidBrand() {
+std::optional<std::string> cpuidBrand() {
   // The highest extended leaf: unsigned with GCC's cpuid.h, int with clang's.
   const auto highestLeaf = static_cast<unsigned int>(__get_cpuid_max(0x80000000, nullptr));
-  if (highestLeaf < 0x80000004u) return "";
+  if (highestLeaf < 0x80000004u) return std::nullopt;
   CpuidLeaf leaves[3] = {};
   for (unsigned int leaf = 0; leaf < 3; leaf++) {
     CpuidLeaf& r = leaves[leaf];
     __get_cpuid(0x80000002 + leaf, &r.eax, &r.ebx, &r.ecx, &r.edx);
   }
-  return brandStringOf(leaves);
+  const std::string brand = brandStringOf(leaves);
+  if (brand.empty()) return std::nullopt;
+  return brand;
 }
 
-int cpuidHypervisor() {
+std::optional<bool> cpuidHypervisor() {
   CpuidLeaf leaf1 = {};
-  if (!__get_cpuid(1, &leaf1.eax, &leaf1.ebx, &leaf1.ecx, &leaf1.edx)) return -1;
+  if (!__get_cpuid(1, &leaf1.eax, &leaf1.ebx, &leaf1.ecx, &leaf1.edx)) return std::nullopt;
   return hypervisorBitOf(leaf1);
 }
 
 #else
 
-std::string cpuidBrand() { return ""; }
+std::optional<std::string> cpuidBrand() { return std::nullopt; }
 
-int cpuidHypervisor() { return -1; }
+std::optional<bool> cpuidHypervisor() { return std::nullopt; }
 
 #endif
 
@@ -83,7 +80,7 @@ std::string brandStringOf(const CpuidLeaf (&leaves)[3]) {
   return withoutPadding(brand);
 }
 
-int hypervisorBitOf(const CpuidLeaf& leaf1) { return static_cast<int>((leaf1.ecx >> 31) & 1u); }
+bool hypervisorBitOf(const CpuidLeaf& leaf1) { return ((leaf1.ecx >> 31) & 1u) != 0; }
 
 std::string withoutPadding(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
@@ -108,6 +105,21 @@ std::string cpuinfoModel(const std::string& text) {
   return "";
 }
 
+std::string cpuinfoBelow(const std::string& root) {
+  std::string path = root.empty() ? "/" : root;
+  if (path.back() != '/') path += '/';
+  std::ifstream file(path + "proc/cpuinfo");
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::optional<std::string> linuxProcessorModel(const std::optional<std::string>& cpuidBrand,
+                                               const std::string& cpuinfo) {
+  if (cpuidBrand) return cpuidBrand;
+  const std::string model = cpuinfoModel(cpuinfo);
+  if (model.empty()) return std::nullopt;
+  return model;
+}
+
 std::string userModeEmulator(const std::string& cpuinfo, const std::string& architecture) {
   bool x86 = false, arm = false;
   std::istringstream lines(cpuinfo);
@@ -121,23 +133,28 @@ std::string userModeEmulator(const std::string& cpuinfo, const std::string& arch
   return "";
 }
 
-std::string windowsMachineArchitecture(bool answered, unsigned nativeMachine) {
-  if (!answered) return "";
+std::optional<std::string> windowsMachineArchitecture(bool answered, unsigned nativeMachine) {
+  if (!answered) return std::nullopt;
   if (nativeMachine == kWindowsMachineX86_64) return "x86_64";
   if (nativeMachine == kWindowsMachineArm64) return "aarch64";
-  return "";
+  return std::nullopt;
 }
 
 std::string systemEmulation(const std::string& architecture,
-                            const std::string& nativeArchitecture) {
-  if (nativeArchitecture.empty() || nativeArchitecture == architecture) return "";
+                            const std::optional<std::string>& nativeArchitecture) {
+  if (!nativeArchitecture || nativeArchitecture->empty() || *nativeArchitecture == architecture)
+    return "";
   return windowsArchitectureName(architecture) + " emulation on " +
-         windowsArchitectureName(nativeArchitecture);
+         windowsArchitectureName(*nativeArchitecture);
 }
 
-std::string emulatorOf(const std::string& emulatorRead, const std::string& architecture,
-                       const std::string& nativeArchitecture) {
-  return emulatorRead.empty() ? systemEmulation(architecture, nativeArchitecture) : emulatorRead;
+std::optional<std::string> emulatorOf(const std::optional<std::string>& emulatorRead,
+                                      const std::string& architecture,
+                                      const std::optional<std::string>& nativeArchitecture) {
+  if (emulatorRead && !emulatorRead->empty()) return emulatorRead;
+  const std::string emulation = systemEmulation(architecture, nativeArchitecture);
+  if (!emulation.empty()) return emulation;
+  return emulatorRead;
 }
 
 std::string releaseArchiveName(const std::string& os, const std::string& architecture,
@@ -153,6 +170,6 @@ std::string emulationAdvice(const MachineIdentity& machine, const std::string& v
   const std::string emulation = systemEmulation(machine.architecture, machine.nativeArchitecture);
   if (emulation.empty() || machine.emulator != emulation) return "";
   return "  " + emulation + ": take " +
-         releaseArchiveName(machine.os, machine.nativeArchitecture, version) +
+         releaseArchiveName(machine.os, *machine.nativeArchitecture, version) +
          ", whose programs run on this machine natively\n";
 }

@@ -77,7 +77,7 @@ RULES_READ = (
     "steady_spread_percent", "busy_percent", "busy_before_runs_percent", "steal_share_percent",
     "reason_busy", "reason_speed", "reason_warm_up", "reason_spread", "reason_throttled",
     "reason_steal", "reason_busy_before", "count_not_verified", "count_not_release",
-    "count_emulator", "count_battery", "count_power_plan", "count_power_policy",
+    "count_emulator", "count_emulator_unknown", "count_battery", "count_power_plan", "count_power_policy",
     "count_unsteady", "count_not_judged", "count_not_published", "count_no_checksum",
     "out_of_line_percent", "group_minimum",
 )
@@ -192,11 +192,14 @@ POWER_PLAN = kind_of_text(rule("count_power_plan"))
 POWER_POLICY = kind_of_text(rule("count_power_policy"))
 UNSTEADY = kind_of_text(rule("count_unsteady"))
 NOT_JUDGED = kind_of_text(rule("count_not_judged"))
+# An emulator that the system could not tell is "unknown" in the record.
+EMULATOR_UNKNOWN = kind_of_text(rule("count_emulator_unknown"))
+UNKNOWN_EMULATOR = "unknown"
 COUNT_MARKS = {NOT_VERIFIED: "U", NOT_RELEASE_BUILD: "R", NOT_PUBLISHED: "P", EMULATED: "M",
-               ON_BATTERY: "B", POWER_PLAN: "L", POWER_POLICY: "L", UNSTEADY: "S",
-               NOT_JUDGED: "S"}
-COUNT_REASON_KINDS = (NOT_VERIFIED, NOT_RELEASE_BUILD, EMULATED, ON_BATTERY, POWER_PLAN,
-                      POWER_POLICY, UNSTEADY, NOT_JUDGED, NOT_PUBLISHED)
+               EMULATOR_UNKNOWN: "M", ON_BATTERY: "B", POWER_PLAN: "L", POWER_POLICY: "L",
+               UNSTEADY: "S", NOT_JUDGED: "S"}
+COUNT_REASON_KINDS = (NOT_VERIFIED, NOT_RELEASE_BUILD, EMULATED, EMULATOR_UNKNOWN, ON_BATTERY,
+                      POWER_PLAN, POWER_POLICY, UNSTEADY, NOT_JUDGED, NOT_PUBLISHED)
 
 
 MISSING = object()
@@ -852,7 +855,8 @@ class Record:
             (NOT_VERIFIED, rule("count_not_verified"), not self.verified),
             (NOT_RELEASE_BUILD, rule("count_not_release"), not self.release),
             (EMULATED, fill_in(rule("count_emulator"), emulator=self.emulator),
-             self.emulator is not None),
+             self.emulator not in (None, UNKNOWN_EMULATOR)),
+            (EMULATOR_UNKNOWN, rule("count_emulator_unknown"), self.emulator == UNKNOWN_EMULATOR),
             (ON_BATTERY, rule("count_battery"), state.battery),
             (*state.power_saving_reason(), state.power_saving),
             (UNSTEADY, rule("count_unsteady"), steadiness == "unsteady"),

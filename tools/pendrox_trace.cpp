@@ -260,7 +260,8 @@ void reportRuns(const Repetition& repetition, int runs, const char* reference,
   const bool verified = completed && reference != nullptr;
   record.write({options.instance, reference, runs, repetition.times, repetition.processIds,
                 watch.runs, watch.state, summary, steadiness, verified,
-                countReasons({verified, buildIdentity().releaseBuild, machine.emulator},
+                countReasons({verified, buildIdentity().releaseBuild, machine.emulator.value_or(""),
+                              machine.emulator.has_value()},
                              watch.state, steadiness),
                 fingerprintOf(repetition.firstTrace), ""},
                machine);

@@ -18,6 +18,7 @@ const char* const kReasonBusyBefore = PENDROX_RULE_REASON_BUSY_BEFORE;
 const char* const kCountNotVerified = PENDROX_RULE_COUNT_NOT_VERIFIED;
 const char* const kCountNotRelease = PENDROX_RULE_COUNT_NOT_RELEASE;
 const char* const kCountEmulator = PENDROX_RULE_COUNT_EMULATOR;
+const char* const kCountEmulatorUnknown = PENDROX_RULE_COUNT_EMULATOR_UNKNOWN;
 const char* const kCountBattery = PENDROX_RULE_COUNT_BATTERY;
 const char* const kCountPowerPlan = PENDROX_RULE_COUNT_POWER_PLAN;
 const char* const kCountPowerPolicy = PENDROX_RULE_COUNT_POWER_POLICY;

@@ -31,6 +31,7 @@ extern const char* const kReasonBusyBefore;
 extern const char* const kCountNotVerified;
 extern const char* const kCountNotRelease;
 extern const char* const kCountEmulator;
+extern const char* const kCountEmulatorUnknown;
 extern const char* const kCountBattery;
 extern const char* const kCountPowerPlan;
 extern const char* const kCountPowerPolicy;

@@ -190,6 +190,7 @@ std::vector<std::string> countReasons(const RunConditions& conditions, const Mac
   if (!conditions.releaseBuild) reasons.push_back(kCountNotRelease);
   if (!conditions.emulator.empty())
     reasons.push_back(filledIn(kCountEmulator, {{"emulator", conditions.emulator}}));
+  if (!conditions.emulatorKnown) reasons.push_back(kCountEmulatorUnknown);
   if (state.powerSource == "battery") reasons.push_back(kCountBattery);
   if (powerSaving(state)) reasons.push_back(powerSavingReason(state));
   if (steadiness.judged && !steadiness.steady) reasons.push_back(kCountUnsteady);

@@ -29,11 +29,12 @@ bool systemTimesBusyAndTotal(const FileTime& idle, const FileTime& kernel, const
   return true;
 }
 
-std::string windowsProcessorModel(const std::string& cpuidBrand, const std::string& nameString,
-                                  const std::string& identifier) {
-  for (const std::string* name : {&cpuidBrand, &nameString, &identifier}) {
-    const std::string model = withoutPadding(*name);
+std::optional<std::string> windowsProcessorModel(const std::optional<std::string>& cpuidBrand,
+                                                 const std::string& nameString,
+                                                 const std::string& identifier) {
+  for (const std::string& name : {cpuidBrand.value_or(""), nameString, identifier}) {
+    const std::string model = withoutPadding(name);
     if (!model.empty()) return model;
   }
-  return "";
+  return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #define PENDROX_TOOLS_WINDOWS_READERS_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // A FILETIME (minwinbase.h): a count of 100-nanosecond units in two 32-bit halves.
@@ -39,10 +40,11 @@ bool systemTimesBusyAndTotal(const FileTime& idle, const FileTime& kernel, const
 // The processor's model as a Windows record names it: cpuid's brand string where the processor
 // has one (x86), else the registry's name of the first processor (ProcessorNameString, the name
 // Task Manager shows), else its Identifier (Windows on ARM64 may leave ProcessorNameString empty:
-// "ARMv8 (64-bit) Family 8 Model D4B Revision 0"), each without the spaces that pad it; empty when
-// none names it.
-std::string windowsProcessorModel(const std::string& cpuidBrand, const std::string& nameString,
-                                  const std::string& identifier);
+// "ARMv8 (64-bit) Family 8 Model D4B Revision 0"), each without the spaces that pad it; unknown
+// when none names it (an empty text is a value the registry lacks).
+std::optional<std::string> windowsProcessorModel(const std::optional<std::string>& cpuidBrand,
+                                                 const std::string& nameString,
+                                                 const std::string& identifier);
 
 // The registry's values of the first processor that windowsProcessorModel takes
 // (HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0, REG_SZ each).
