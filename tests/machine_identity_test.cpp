@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "linux_readers.h"
 #include "test_util.h"
 #include "windows_readers.h"
 
@@ -266,7 +267,7 @@ TEST(MachineIdentity, LinuxReadersReadCpuinfoBelowTheRoot) {
   };
   for (const auto& c : cases) {
     const CpuinfoRoot fake(c.cpuinfo);
-    const std::string cpuinfo = cpuinfoBelow(fake.root());
+    const std::string cpuinfo = linuxCpuinfo(fake.root());
     EXPECT_EQ(cpuinfo, c.cpuinfo) << c.name;
     EXPECT_EQ(linuxProcessorModel(std::nullopt, cpuinfo), c.model) << c.name;
     EXPECT_EQ(linuxProcessorModel("AMD EPYC 9654 96-Core Processor", cpuinfo),

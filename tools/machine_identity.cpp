@@ -1,8 +1,6 @@
 #include "machine_identity.h"
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -103,21 +101,6 @@ std::string cpuinfoModel(const std::string& text) {
       return line.substr(colon + 2);
   }
   return "";
-}
-
-std::string cpuinfoBelow(const std::string& root) {
-  std::string path = root.empty() ? "/" : root;
-  if (path.back() != '/') path += '/';
-  std::ifstream file(path + "proc/cpuinfo");
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::optional<std::string> linuxProcessorModel(const std::optional<std::string>& cpuidBrand,
-                                               const std::string& cpuinfo) {
-  if (cpuidBrand) return cpuidBrand;
-  const std::string model = cpuinfoModel(cpuinfo);
-  if (model.empty()) return std::nullopt;
-  return model;
 }
 
 std::string userModeEmulator(const std::string& cpuinfo, const std::string& architecture) {

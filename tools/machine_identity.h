@@ -73,13 +73,6 @@ std::string cpuinfoKey(const std::string& line);
 // The value of the first line of /proc/cpuinfo's text that names the processor's model ("model
 // name" on x86, "Model" or "Hardware" on ARM); empty when none does.
 std::string cpuinfoModel(const std::string& text);
-// Linux's /proc/cpuinfo below root ("/" on a real machine), read on any system so that every suite
-// tests the Linux reader with fake roots; empty where there is none (a chroot without /proc).
-std::string cpuinfoBelow(const std::string& root);
-// The processor's model as a Linux record names it: cpuid's brand where the processor has one,
-// else the model that cpuinfo's text names.
-std::optional<std::string> linuxProcessorModel(const std::optional<std::string>& cpuidBrand,
-                                               const std::string& cpuinfo);
 // The emulator that /proc/cpuinfo's text gives away for a program of architecture: the processor
 // it describes is of another architecture (x86 keys seen by an aarch64 program, or the reverse).
 // Empty when it describes this architecture or nothing.

@@ -1,10 +1,12 @@
-// The machine's identity on Linux: /proc/cpuinfo below the root, cpuid where the processor has it.
+// The machine's identity on Linux: /proc/cpuinfo below the root (linux_readers.h), cpuid where the
+// processor has it.
 #include <unistd.h>
 
+#include "linux_readers.h"
 #include "machine_identity.h"
 
 MachineIdentity readPlatformIdentity(const std::string& root) {
-  const std::string cpuinfo = cpuinfoBelow(root);
+  const std::string cpuinfo = linuxCpuinfo(root);
   MachineIdentity machine;
   machine.os = "Linux";
   machine.processor = linuxProcessorModel(cpuidBrand(), cpuinfo);

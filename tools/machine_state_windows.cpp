@@ -60,9 +60,8 @@ std::string friendlyName(const GUID* scheme) {
   return utf8Of(name);
 }
 
-}  // namespace
-
-std::string readPowerSource(const std::string&) {
+// The power source from GetSystemPowerStatus; empty when unknown.
+std::string powerSource() {
   SYSTEM_POWER_STATUS status;
   if (!GetSystemPowerStatus(&status)) return "";
   // ACLineStatus: 0 offline, 1 online, 255 unknown; BatteryFlag 128: no system battery, 255:
@@ -74,15 +73,8 @@ std::string readPowerSource(const std::string&) {
   return "";
 }
 
-std::vector<std::string> readGovernors(const std::string&) { return {}; }
-
-std::string readScalingDriver(const std::string&) { return ""; }
-
-std::vector<std::string> readEnergyPreferences(const std::string&) { return {}; }
-
-int readBoost(const std::string&) { return -1; }
-
-std::string readPowerPlan(bool& saving) {
+// The active power plan's name, and in saving whether it is Power saver.
+std::string powerPlan(bool& saving) {
   saving = false;
   GUID* scheme = nullptr;
   if (PowerGetActiveScheme(nullptr, &scheme) != ERROR_SUCCESS || scheme == nullptr) return "";
@@ -95,9 +87,17 @@ std::string readPowerPlan(bool& saving) {
   return name.empty() ? "{" + guid + "}" : name;
 }
 
-long long readThrottleEvents(const std::string&) { return -1; }
+}  // namespace
 
-long long readStealTicks(const std::string&) { return -1; }
+MachineState readMachineState(const std::string&) {
+  MachineState state;
+  state.powerSource = powerSource();
+  state.powerPlan = powerPlan(state.powerPlanSaving);
+  return state;
+}
+
+// Windows has no throttle or steal counts that a program without privileges can read.
+RunCounters readRunCounters(const std::string&) { return {}; }
 
 bool readProcessorTimes(const std::string&, long long& busy, long long& total) {
   FILETIME idle, kernel, user;
@@ -105,7 +105,5 @@ bool readProcessorTimes(const std::string&, long long& busy, long long& total) {
          systemTimesBusyAndTotal(fileTimeOf(idle), fileTimeOf(kernel), fileTimeOf(user), busy,
                                  total);
 }
-
-long long stealTicksPerSecond() { return 0; }
 
 std::string frequencyPolicyName() { return "power plan"; }
