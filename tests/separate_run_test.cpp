@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "program_file.h"
 #include "run_record.h"
 
 namespace {
@@ -119,10 +120,9 @@ void expectAStartedChild(const ChildOutcome& child) {
 
 TEST(SeparateRun, ThisProgramStartsAgainInAProcessOfItsOwn) {
   if (startsOnlyThroughBinfmtMisc()) GTEST_SKIP() << kBinfmtMiscReason;
-#ifndef _WIN32
-  if (!std::ifstream("/proc/self/exe"))
-    GTEST_SKIP() << "/proc is not mounted (a chroot): the start through argv[0] is tested instead";
-#endif
+  if (!std::ifstream(programFile()))
+    GTEST_SKIP() << "the program's file cannot be named here (Linux: /proc is not mounted): the "
+                    "start through argv[0] is tested instead";
   expectAStartedChild(runThisProgram(nullptr, kListNoTest));
 }
 
