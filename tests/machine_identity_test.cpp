@@ -160,7 +160,8 @@ TEST(MachineIdentity, ADifferentArchitectureInCpuinfoNamesAUserModeEmulator) {
 }
 
 // IsWow64Process2's native machine (or its absence), the program's architecture and what
-// readEmulator found, as a record names the emulator and pendrox-trace advises before the runs.
+// the platform's reader found, as a record names the emulator and pendrox-trace advises before the
+// runs.
 TEST(MachineIdentity, WindowsNativeMachineNamesTheSystemsEmulation) {
   const struct {
     const char* name;
