@@ -13,7 +13,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "linux_readers.h"
 #include "test_util.h"
@@ -91,17 +90,17 @@ TEST(MachineIdentity, APaddedNameLosesItsOuterSpacesOnly) {
 // in leaves 0x80000002 to 0x80000004, four characters a register, the first in the lowest byte;
 // the hypervisor's bit 31 of leaf 1's ecx, while bit 31 of edx is another feature (PBE on Intel).
 TEST(MachineIdentity, CpuidRegistersGiveTheBrandAndTheHypervisorBit) {
-  const auto leavesOf = [](const std::string& text) {
-    std::string bytes = text;
-    bytes.resize(48, '\0');
+  // The leaves that hold text's first 48 bytes (NULs after it).
+  struct BrandLeaves {
     CpuidLeaf leaves[3] = {};
-    for (int i = 0; i < 48; i++) {
-      unsigned int* registers[4] = {&leaves[i / 16].eax, &leaves[i / 16].ebx, &leaves[i / 16].ecx,
-                                    &leaves[i / 16].edx};
-      *registers[i % 16 / 4] |= static_cast<unsigned int>(static_cast<unsigned char>(bytes[i]))
-                                << (8 * (i % 4));
+    explicit BrandLeaves(const std::string& text) {
+      for (std::size_t i = 0; i < 48 && i < text.size(); i++) {
+        CpuidLeaf& leaf = leaves[i / 16];
+        unsigned int* registers[4] = {&leaf.eax, &leaf.ebx, &leaf.ecx, &leaf.edx};
+        *registers[i % 16 / 4] |= static_cast<unsigned int>(static_cast<unsigned char>(text[i]))
+                                  << (8 * (i % 4));
+      }
     }
-    return std::vector<CpuidLeaf>(leaves, leaves + 3);
   };
   const struct {
     const char* name;
@@ -115,11 +114,8 @@ TEST(MachineIdentity, CpuidRegistersGiveTheBrandAndTheHypervisorBit) {
       {"all 48 bytes without a NUL", std::string(47, 'x') + "y", std::string(47, 'x') + "y"},
       {"no brand", "", ""},
   };
-  for (const auto& c : brands) {
-    const std::vector<CpuidLeaf> leaves = leavesOf(c.bytes);
-    const CpuidLeaf three[3] = {leaves[0], leaves[1], leaves[2]};
-    EXPECT_EQ(brandStringOf(three), c.brand) << "case " << c.name;
-  }
+  for (const auto& c : brands)
+    EXPECT_EQ(brandStringOf(BrandLeaves(c.bytes).leaves), c.brand) << "case " << c.name;
   const unsigned int bit31 = 1u << 31;
   const struct {
     const char* name;
