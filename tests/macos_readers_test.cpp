@@ -113,57 +113,70 @@ int fakeHostStatistics(int flavor, std::int32_t* info, std::uint32_t* count) {
 
 const MacosCalls kFakeCalls = {fakeSysctlByName, fakeExecutablePath, fakeHostStatistics};
 
+// Each row: the answers of the stand-in, what the readers make of them, and the behaviour it
+// follows, as Apple's sysctl(3) and sysctlbyname(3) (and XNU's sysctl_old_user) document it.
 TEST(MacosReaders, BrandStringAndLogicalProcessorsComeFromSysctl) {
   const std::string intel = "Intel(R) Core(TM) i9-9880H CPU @ 2.30GHz";
   const struct {
-    const char* name;
+    const char* documented;
     std::vector<SysctlValue> values;
     std::optional<std::string> model;
     std::optional<int> logicalProcessors;
   } cases[] = {
-      {"Apple silicon",
+      {"0: a string value with its NUL, an int32 count (Apple silicon)",
        {text("machdep.cpu.brand_string", "Apple M2 Pro"), int32("hw.logicalcpu", 12)},
        "Apple M2 Pro",
        12},
-      {"Intel", {text("machdep.cpu.brand_string", intel), int32("hw.logicalcpu", 16)}, intel, 16},
-      // sysctl(3): ENOMEM, "the length pointed to by oldlenp is too short", the size written back.
-      {"a brand grown between the two calls: read again at the size written back",
+      {"0: a string value with its NUL, an int32 count (Intel)",
+       {text("machdep.cpu.brand_string", intel), int32("hw.logicalcpu", 16)},
+       intel,
+       16},
+      {"ENOMEM, oldlenp too short: the size needed written back, asked again at it",
        {grown("machdep.cpu.brand_string", intel, 8)},
        intel,
        std::nullopt},
-      {"an empty brand string", {text("machdep.cpu.brand_string", "")}, std::nullopt, std::nullopt},
-      // sysctl(3): ENOENT, "the name is unknown".
-      {"names missing", {}, std::nullopt, std::nullopt},
-      {"a count of 0", {int32("hw.logicalcpu", 0)}, std::nullopt, std::nullopt},
-      // sysctl(3): ENOMEM for an int64 in an int32's 4 bytes, though 4 of its bytes are copied.
-      {"a count that is not an int32", {int64("hw.logicalcpu", 8)}, std::nullopt, std::nullopt},
-      {"a refused name (EPERM)",
+      {"0: an empty string, its NUL alone: no brand",
+       {text("machdep.cpu.brand_string", "")},
+       std::nullopt,
+       std::nullopt},
+      {"ENOENT: the names are unknown", {}, std::nullopt, std::nullopt},
+      {"0: a count of 0, which no machine has",
+       {int32("hw.logicalcpu", 0)},
+       std::nullopt,
+       std::nullopt},
+      {"ENOMEM: an int64 does not fit an int32's 4 bytes, though 4 of its bytes are copied",
+       {int64("hw.logicalcpu", 8)},
+       std::nullopt,
+       std::nullopt},
+      {"EPERM: the names refused",
        {failing("machdep.cpu.brand_string", EPERM), failing("hw.logicalcpu", EPERM)},
        std::nullopt,
        std::nullopt},
   };
   for (const auto& c : cases) {
     sysctlValues = c.values;
-    EXPECT_EQ(macosProcessorModel(kFakeCalls), c.model) << "case " << c.name;
-    EXPECT_EQ(macosLogicalProcessors(kFakeCalls), c.logicalProcessors) << "case " << c.name;
+    EXPECT_EQ(macosProcessorModel(kFakeCalls), c.model) << c.documented;
+    EXPECT_EQ(macosLogicalProcessors(kFakeCalls), c.logicalProcessors) << c.documented;
   }
 }
 
 TEST(MacosReaders, HvVmmPresentTellsAHypervisor) {
   const struct {
-    const char* name;
+    const char* documented;
     std::vector<SysctlValue> values;
     std::optional<bool> hypervisor;
   } cases[] = {
-      {"a virtual machine", {int32("kern.hv_vmm_present", 1)}, true},
-      {"the machine itself", {int32("kern.hv_vmm_present", 0)}, false},
-      {"missing", {}, std::nullopt},
-      {"another value", {int32("kern.hv_vmm_present", 2)}, std::nullopt},
-      {"refused (EPERM)", {failing("kern.hv_vmm_present", EPERM)}, std::nullopt},
+      {"kern.hv_vmm_present 1: a virtual machine", {int32("kern.hv_vmm_present", 1)}, true},
+      {"kern.hv_vmm_present 0: the machine itself", {int32("kern.hv_vmm_present", 0)}, false},
+      {"ENOENT: a system without the name", {}, std::nullopt},
+      {"another value, which Apple does not document",
+       {int32("kern.hv_vmm_present", 2)},
+       std::nullopt},
+      {"EPERM: refused", {failing("kern.hv_vmm_present", EPERM)}, std::nullopt},
   };
   for (const auto& c : cases) {
     sysctlValues = c.values;
-    EXPECT_EQ(macosHypervisor(kFakeCalls), c.hypervisor) << "case " << c.name;
+    EXPECT_EQ(macosHypervisor(kFakeCalls), c.hypervisor) << c.documented;
   }
 }
 
@@ -173,31 +186,26 @@ TEST(MacosReaders, HvVmmPresentTellsAHypervisor) {
 TEST(MacosReaders, ProcTranslatedNamesRosettaAndTheRecordDoesNotCount) {
   const std::string rosetta = "Rosetta 2 (x86_64 program on Apple silicon)";
   const struct {
-    const char* name;
+    const char* documented;
     std::vector<SysctlValue> values;
     std::optional<std::string> emulator;
     std::vector<std::string> countReasons;
   } cases[] = {
-      // "1 if the process is running translated"
-      {"translated",
+      {"1: the process runs translated",
        {int32("sysctl.proc_translated", 1)},
        rosetta,
        {"run under an emulator (" + rosetta + ")"}},
-      // "0 if it is running natively"
-      {"native", {int32("sysctl.proc_translated", 0)}, "", {}},
-      // "errno == ENOENT: return 0", native: an Intel Mac, a system before Rosetta 2
-      {"missing (ENOENT)", {}, "", {}},
-      // any other error: "return -1", unknown
-      {"refused (EPERM)",
+      {"0: the process runs natively", {int32("sysctl.proc_translated", 0)}, "", {}},
+      {"ENOENT: native (an Intel Mac, a system before Rosetta 2)", {}, "", {}},
+      {"EPERM, an error other than ENOENT: unknown",
        {failing("sysctl.proc_translated", EPERM)},
        std::nullopt,
        {kCountEmulatorUnknown}},
-      {"failing (EINVAL)",
+      {"EINVAL, an error other than ENOENT: unknown",
        {failing("sysctl.proc_translated", EINVAL)},
        std::nullopt,
        {kCountEmulatorUnknown}},
-      // neither 0 nor 1, which Apple does not document: unknown
-      {"another value",
+      {"another value, which Apple does not document: unknown",
        {int32("sysctl.proc_translated", 2)},
        std::nullopt,
        {kCountEmulatorUnknown}},
@@ -205,11 +213,11 @@ TEST(MacosReaders, ProcTranslatedNamesRosettaAndTheRecordDoesNotCount) {
   for (const auto& c : cases) {
     sysctlValues = c.values;
     const std::optional<std::string> emulator = macosEmulator(kFakeCalls, "x86_64");
-    EXPECT_EQ(emulator, c.emulator) << "case " << c.name;
+    EXPECT_EQ(emulator, c.emulator) << c.documented;
     EXPECT_EQ(countReasons({true, true, emulator.value_or(""), emulator.has_value()},
                            MachineState{}, {true, true, {}}),
               c.countReasons)
-        << "case " << c.name;
+        << c.documented;
   }
 }
 
