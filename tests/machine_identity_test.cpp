@@ -9,11 +9,14 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "linux_readers.h"
 #include "test_util.h"
+#include "windows_readers.h"
 
 namespace {
 
@@ -83,6 +86,54 @@ TEST(MachineIdentity, APaddedNameLosesItsOuterSpacesOnly) {
     EXPECT_EQ(withoutPadding(c.text), c.expected) << "case '" << c.text << "'";
 }
 
+// cpuid's leaves as the processor fills them (Intel's SDM, AMD's APM): the brand string's 48 bytes
+// in leaves 0x80000002 to 0x80000004, four characters a register, the first in the lowest byte;
+// the hypervisor's bit 31 of leaf 1's ecx, while bit 31 of edx is another feature (PBE on Intel).
+TEST(MachineIdentity, CpuidRegistersGiveTheBrandAndTheHypervisorBit) {
+  // The leaves that hold text's first 48 bytes (NULs after it).
+  struct BrandLeaves {
+    CpuidLeaf leaves[3] = {};
+    explicit BrandLeaves(const std::string& text) {
+      for (std::size_t i = 0; i < 48 && i < text.size(); i++) {
+        CpuidLeaf& leaf = leaves[i / 16];
+        unsigned int* registers[4] = {&leaf.eax, &leaf.ebx, &leaf.ecx, &leaf.edx};
+        *registers[i % 16 / 4] |= static_cast<unsigned int>(static_cast<unsigned char>(text[i]))
+                                  << (8 * (i % 4));
+      }
+    }
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string brand;
+  } brands[] = {
+      {"Intel, padded before", "       Intel(R) Xeon(R) CPU @ 2.20GHz",
+       "Intel(R) Xeon(R) CPU @ 2.20GHz"},
+      {"AMD, padded after", "AMD EPYC 7B13 64-Core Processor                ",
+       "AMD EPYC 7B13 64-Core Processor"},
+      {"all 48 bytes without a NUL", std::string(47, 'x') + "y", std::string(47, 'x') + "y"},
+      {"no brand", "", ""},
+  };
+  for (const auto& c : brands)
+    EXPECT_EQ(brandStringOf(BrandLeaves(c.bytes).leaves), c.brand) << "case " << c.name;
+  const unsigned int bit31 = 1u << 31;
+  const struct {
+    const char* name;
+    CpuidLeaf leaf1;
+    bool hypervisor;
+  } leaves1[] = {
+      {"a guest: ecx bit 31", {0x000306f0, 0x00010800, bit31 | 0x7ffefbffu, 0x1f8bfbffu}, true},
+      {"the machine itself", {0x000306f0, 0x00010800, 0x7ffefbffu, 0x1f8bfbffu}, false},
+      {"edx bit 31 (PBE) alone is not a hypervisor",
+       {0, 0, 0x7ffefbffu, bit31 | 0x1f8bfbffu},
+       false},
+      {"ecx bit 31 alone", {0, 0, bit31, 0}, true},
+      {"every other bit set", {~0u, ~0u, ~bit31, ~0u}, false},
+  };
+  for (const auto& c : leaves1)
+    EXPECT_EQ(hypervisorBitOf(c.leaf1), c.hypervisor) << "case " << c.name;
+}
+
 TEST(MachineIdentity, ADifferentArchitectureInCpuinfoNamesAUserModeEmulator) {
   struct Case {
     const char* name;
@@ -105,16 +156,17 @@ TEST(MachineIdentity, ADifferentArchitectureInCpuinfoNamesAUserModeEmulator) {
 }
 
 // IsWow64Process2's native machine (or its absence), the program's architecture and what
-// readEmulator found, as a record names the emulator and pendrox-trace advises before the runs.
+// the platform's reader found, as a record names the emulator and pendrox-trace advises before the
+// runs.
 TEST(MachineIdentity, WindowsNativeMachineNamesTheSystemsEmulation) {
   const struct {
     const char* name;
     std::string architecture;
     bool answered;
     unsigned nativeMachine;
-    std::string emulatorRead;
-    std::string nativeArchitecture;
-    std::string emulator;
+    std::optional<std::string> emulatorRead;
+    std::optional<std::string> nativeArchitecture;
+    std::optional<std::string> emulator;
     std::string advice;
   } cases[] = {
       {"x86-64 program on x86-64", "x86_64", true, 0x8664, "", "x86_64", "", ""},
@@ -123,19 +175,27 @@ TEST(MachineIdentity, WindowsNativeMachineNamesTheSystemsEmulation) {
        "  x86-64 emulation on ARM64: take pendrox-1.2.3-windows-aarch64.zip, whose programs run "
        "on this machine natively\n"},
       {"ARM64 program on ARM64", "aarch64", true, 0xAA64, "", "aarch64", "", ""},
-      {"the call missing (before Windows 10 1709)", "x86_64", false, 0, "", "", "", ""},
-      {"the call failed, a machine left in place", "x86_64", false, 0xAA64, "", "", "", ""},
-      {"another native machine (x86)", "x86_64", true, 0x014c, "", "", "", ""},
+      {"the call missing (before Windows 10 1709)", "x86_64", false, 0, "", std::nullopt, "", ""},
+      {"the call failed, a machine left in place", "x86_64", false, 0xAA64, "", std::nullopt, "",
+       ""},
+      {"another native machine (x86)", "x86_64", true, 0x014c, "", std::nullopt, "", ""},
+      {"an emulator unknown, no emulation of the system's", "x86_64", false, 0, std::nullopt,
+       std::nullopt, std::nullopt, ""},
+      {"an emulator unknown, the system's emulation named", "x86_64", true, 0xAA64, std::nullopt,
+       "aarch64", "x86-64 emulation on ARM64",
+       "  x86-64 emulation on ARM64: take pendrox-1.2.3-windows-aarch64.zip, whose programs run "
+       "on this machine natively\n"},
       {"Wine, which answers 0x8664", "x86_64", true, 0x8664, "Wine 8.0", "x86_64", "Wine 8.0", ""},
       {"Wine on an ARM64 machine: Wine first, no archive", "x86_64", true, 0xAA64, "Wine 8.0",
        "aarch64", "Wine 8.0", ""},
   };
   for (const auto& c : cases) {
-    const std::string native = windowsMachineArchitecture(c.answered, c.nativeMachine);
+    const std::optional<std::string> native =
+        windowsMachineArchitecture(c.answered, c.nativeMachine);
     EXPECT_EQ(native, c.nativeArchitecture) << "case " << c.name;
-    const std::string emulator = emulatorOf(c.emulatorRead, c.architecture, native);
+    const std::optional<std::string> emulator = emulatorOf(c.emulatorRead, c.architecture, native);
     EXPECT_EQ(emulator, c.emulator) << "case " << c.name;
-    MachineIdentity machine{"Windows", c.architecture, "unknown", 8, 0, emulator, native};
+    MachineIdentity machine{"Windows", c.architecture, std::nullopt, 8, false, emulator, native};
     EXPECT_EQ(emulationAdvice(machine, "1.2.3"), c.advice) << "case " << c.name;
   }
 }
@@ -187,33 +247,31 @@ TEST(MachineIdentity, ReleaseArchiveNameIsTheNameReleaseShGives) {
 }
 #endif
 
-// The Linux readers read proc/cpuinfo below the root; cpuid's brand, where the processor has it,
-// names the model before the file does.
+// Linux's reader reads proc/cpuinfo below the root (on any system: a root is all it takes); cpuid's
+// brand, where the processor has it, names the model before the file does.
 TEST(MachineIdentity, LinuxReadersReadCpuinfoBelowTheRoot) {
-  if (onWindows()) GTEST_SKIP() << "Windows' readers ask the system and read no fake root";
   const struct {
     const char* name;
     std::string cpuinfo;
-    std::string model;
+    std::optional<std::string> model;
     std::string emulatorOfX86Program;
     std::string emulatorOfArmProgram;
   } cases[] = {
       {"x86 machine", kX86, "AMD EPYC 7B13", "", "user-mode emulator (x86_64 processor)"},
       {"ARM machine", kArm, "Raspberry Pi 4 Model B Rev 1.4", "user-mode emulator (ARM processor)",
        ""},
-      {"no /proc", "", "", "", ""},
+      {"no /proc", "", std::nullopt, "", ""},
   };
-  const std::string brand = cpuidBrand();
   for (const auto& c : cases) {
     const CpuinfoRoot fake(c.cpuinfo);
-    EXPECT_EQ(readProcessorModel(fake.root()), brand.empty() ? c.model : brand) << c.name;
-    EXPECT_EQ(readEmulator(fake.root(), "x86_64"), c.emulatorOfX86Program) << c.name;
-    EXPECT_EQ(readEmulator(fake.root(), "aarch64"), c.emulatorOfArmProgram) << c.name;
-    const MachineIdentity machine = machineIdentity(fake.root());
-    EXPECT_EQ(machine.os, "Linux") << c.name;
-    EXPECT_EQ(machine.architecture, architectureName()) << c.name;
-    const std::string expected = brand.empty() ? c.model : brand;
-    EXPECT_EQ(machine.processor, expected.empty() ? "unknown" : expected) << c.name;
+    const std::string cpuinfo = linuxCpuinfo(fake.root());
+    EXPECT_EQ(cpuinfo, c.cpuinfo) << c.name;
+    EXPECT_EQ(linuxProcessorModel(std::nullopt, cpuinfo), c.model) << c.name;
+    EXPECT_EQ(linuxProcessorModel("AMD EPYC 9654 96-Core Processor", cpuinfo),
+              "AMD EPYC 9654 96-Core Processor")
+        << c.name;
+    EXPECT_EQ(userModeEmulator(cpuinfo, "x86_64"), c.emulatorOfX86Program) << c.name;
+    EXPECT_EQ(userModeEmulator(cpuinfo, "aarch64"), c.emulatorOfArmProgram) << c.name;
   }
 }
 
@@ -221,27 +279,26 @@ TEST(MachineIdentity, LinuxReadersReadCpuinfoBelowTheRoot) {
 // a count of processors, and cpuid's answers exactly on x86.
 TEST(MachineIdentity, ReadersReturnOnThisMachine) {
   const MachineIdentity machine = machineIdentity();
-  EXPECT_EQ(machine.os, onWindows() ? "Windows" : "Linux");
+  EXPECT_TRUE(machine.os == "Linux" || machine.os == "Windows" || machine.os == "macOS")
+      << machine.os;
   EXPECT_EQ(machine.architecture, architectureName());
-  EXPECT_NE(machine.architecture, "unknown");
-  EXPECT_FALSE(machine.processor.empty());
-  EXPECT_GT(machine.logicalProcessors, 0);
+  EXPECT_TRUE(machine.processor.has_value());
+  EXPECT_GT(machine.logicalProcessors.value_or(0), 0);
   EXPECT_EQ(machine.hypervisor, cpuidHypervisor());
   if (machine.architecture == "x86_64") {
-    EXPECT_NE(cpuidBrand(), "");
+    EXPECT_TRUE(cpuidBrand().has_value());
     EXPECT_EQ(machine.processor, cpuidBrand());
-    EXPECT_TRUE(machine.hypervisor == 0 || machine.hypervisor == 1);
+    EXPECT_TRUE(machine.hypervisor.has_value());
   } else {
-    EXPECT_EQ(cpuidBrand(), "");
-    EXPECT_EQ(machine.hypervisor, -1);
+    EXPECT_EQ(cpuidBrand(), std::nullopt);
+    EXPECT_EQ(machine.hypervisor, std::nullopt);
   }
-  if (onWindows()) {
-    EXPECT_TRUE(machine.emulator.empty() || machine.emulator.rfind("Wine ", 0) == 0 ||
-                machine.emulator == systemEmulation(machine.architecture, "aarch64"))
-        << machine.emulator;
-  } else {
-    EXPECT_EQ(machine.nativeArchitecture, "");
-  }
+  // The emulators a test suite runs under: none, Wine, qemu-user, the system's own.
+  const std::string emulator = machine.emulator.value_or("unknown");
+  EXPECT_TRUE(emulator.empty() || emulator.rfind("Wine ", 0) == 0 ||
+              emulator.rfind("user-mode emulator (", 0) == 0 ||
+              emulator == systemEmulation(machine.architecture, "aarch64"))
+      << emulator;
 }
 
 #ifdef _WIN32
@@ -249,8 +306,7 @@ TEST(MachineIdentity, ReadersReturnOnThisMachine) {
 // that Wine emulates, without ending the program: the record names Wine and no other emulation.
 TEST(MachineIdentity, WineAnswersIsWow64Process2WithX86_64) {
   const MachineIdentity machine = machineIdentity();
-  if (machine.emulator.rfind("Wine ", 0) != 0) GTEST_SKIP() << "not under Wine";
-  EXPECT_EQ(readNativeArchitecture(), "x86_64");
+  if (machine.emulator.value_or("").rfind("Wine ", 0) != 0) GTEST_SKIP() << "not under Wine";
   EXPECT_EQ(machine.nativeArchitecture, "x86_64");
   EXPECT_EQ(emulationAdvice(machine, "1.2.3"), "");
 }
@@ -259,11 +315,11 @@ TEST(MachineIdentity, WineAnswersIsWow64Process2WithX86_64) {
 }  // namespace
 
 #ifdef _WIN32
-// Where cpuid cannot name the processor (ARM64 Windows) the registry does; Wine keeps the name
-// there as Windows does.
+// Where cpuid cannot name the processor (ARM64 Windows) the registry does: Wine keeps its
+// processor's name or its Identifier there as Windows does (Wine for ARM64 leaves the name empty).
 TEST(MachineIdentity, TheRegistryNamesTheProcessor) {
-  const std::string name = registryProcessorName();
-  EXPECT_FALSE(name.empty());
-  EXPECT_EQ(name, withoutPadding(name));
+  EXPECT_TRUE(windowsProcessorModel(std::nullopt, registryProcessorValue(kRegistryProcessorName),
+                                    registryProcessorValue(kRegistryProcessorIdentifier))
+                  .has_value());
 }
 #endif

@@ -1,14 +1,15 @@
-// The machine state's readers against fake roots: folders that hold the files of /sys and /proc
-// a machine would show, written in the formats the kernel documents (sysfs-class-power and
-// sysfs-devices-system-cpu in Documentation/ABI/testing, cpufreq.rst, intel_pstate.rst and
-// amd-pstate.rst in Documentation/admin-guide/pm, proc(5) for /proc/stat). On Windows the readers
-// ask the system and take no root, so only the text of the state and the real machine's readers
-// are tested there.
+// The machine state's readers: Linux's (which take a root folder, on every system) against fake
+// roots, folders that hold the files of /sys and /proc a machine would show, written in the formats
+// the kernel documents (sysfs-class-power and sysfs-devices-system-cpu in
+// Documentation/ABI/testing, cpufreq.rst, intel_pstate.rst and amd-pstate.rst in
+// Documentation/admin-guide/pm, proc(5) for /proc/stat); the text of the state; and the readers of
+// the machine that runs the tests.
 #include "machine_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "linux_readers.h"
+#include "machine_identity.h"
 #include "test_util.h"
 
 namespace {
@@ -90,10 +93,11 @@ void laptop(const FakeRoot& fake, const std::string& acOnline, const std::string
   attribute(fake, kCpu + "cpufreq/boost", "1");
 }
 
-#define SKIP_ON_WINDOWS()                                                                     \
-  do {                                                                                        \
-    if (onWindows()) GTEST_SKIP() << "Windows' readers ask the system and read no fake root"; \
-  } while (false)
+// USER_HZ, the ticks of a second in /proc/stat: 100 on every architecture the project builds for
+// (x86_64, aarch64).
+constexpr long long kUserHz = 100;
+
+RunCounters countersBelow(const FakeRoot& fake) { return linuxRunCounters(fake.root(), kUserHz); }
 
 struct StateCase {
   const char* name;
@@ -346,19 +350,15 @@ const std::vector<StateCase>& stateCases() {
 }
 
 TEST(MachineState, ReadsTheStateOfEachFakeMachine) {
-  SKIP_ON_WINDOWS();
   for (const StateCase& c : stateCases()) {
     SCOPED_TRACE(c.name);
     const FakeRoot fake;
     c.build(fake);
-    EXPECT_EQ(readPowerSource(fake.root()), c.powerSource);
-    EXPECT_EQ(readGovernors(fake.root()), c.governors);
-    EXPECT_EQ(readScalingDriver(fake.root()), c.driver);
-    EXPECT_EQ(readEnergyPreferences(fake.root()), c.preferences);
-    EXPECT_EQ(readBoost(fake.root()), c.boost);
-    const MachineState state = readMachineState(fake.root());
+    const MachineState state = linuxMachineState(fake.root());
     EXPECT_EQ(state.powerSource, c.powerSource);
     EXPECT_EQ(state.governors, c.governors);
+    EXPECT_EQ(state.scalingDriver, c.driver);
+    EXPECT_EQ(state.energyPreferences, c.preferences);
     EXPECT_EQ(state.boost, c.boost);
     EXPECT_EQ(state.busyPercentBeforeRuns, -1);
     EXPECT_EQ(state.powerPlan, "");
@@ -367,7 +367,6 @@ TEST(MachineState, ReadsTheStateOfEachFakeMachine) {
 }
 
 TEST(MachineState, ThrottleEventsCountEachCoreAndPackageOnce) {
-  SKIP_ON_WINDOWS();
   // One package of two cores with two SMT siblings each (cpu0 and cpu2 on core 0, cpu1 and cpu3 on
   // core 1): every sibling shows its core's count, every CPU the package's.
   const FakeRoot fake;
@@ -378,10 +377,10 @@ TEST(MachineState, ThrottleEventsCountEachCoreAndPackageOnce) {
     throttle(fake, 3, 0, 1, core1, package);
   };
   counts(5, 2, 7);
-  const RunCounters before = readRunCounters(fake.root());
+  const RunCounters before = countersBelow(fake);
   EXPECT_EQ(before.throttleEvents, 5 + 2 + 7);
   counts(8, 2, 10);  // core 0 throttled three times during the run, the package three times
-  const RunCounters after = readRunCounters(fake.root());
+  const RunCounters after = countersBelow(fake);
   EXPECT_EQ(after.throttleEvents, 8 + 2 + 10);
   EXPECT_EQ(throttleEventsBetween(before, after), 6);
   EXPECT_EQ(throttleEventsBetween(after, after), 0);
@@ -390,32 +389,29 @@ TEST(MachineState, ThrottleEventsCountEachCoreAndPackageOnce) {
 // The siblings are read one after another, so a count that grew meanwhile shows its new value in
 // the later ones: each core and package counts with the largest of its repeats, wherever it is.
 TEST(MachineState, ThrottleEventsTakeTheLargestRepeatOfACount) {
-  SKIP_ON_WINDOWS();
   const FakeRoot fake;
   throttle(fake, 0, 0, 0, 9, 12);  // read after the core and the package throttled again
   throttle(fake, 1, 0, 1, 2, 11);
   throttle(fake, 2, 0, 0, 8, 11);
   throttle(fake, 3, 0, 1, 3, 11);  // core 1 throttled again before its last sibling was read
-  EXPECT_EQ(readThrottleEvents(fake.root()), 9 + 3 + 12);
+  EXPECT_EQ(countersBelow(fake).throttleEvents, 9 + 3 + 12);
 }
 
 TEST(MachineState, ThrottleEventsOfTwoPackagesAndOfCpusOfUnknownPlace) {
-  SKIP_ON_WINDOWS();
   const FakeRoot fake;
   throttle(fake, 0, 0, 0, 1, 10);
   throttle(fake, 1, 1, 0, 2, 20);  // core 0 of another package: another core
-  EXPECT_EQ(readThrottleEvents(fake.root()), 1 + 2 + 10 + 20);
+  EXPECT_EQ(countersBelow(fake).throttleEvents, 1 + 2 + 10 + 20);
   // Without topology each CPU counts on its own.
   fake.remove(kCpu + "cpu0/topology");
   fake.remove(kCpu + "cpu1/topology");
-  EXPECT_EQ(readThrottleEvents(fake.root()), 1 + 2 + 10 + 20);
+  EXPECT_EQ(countersBelow(fake).throttleEvents, 1 + 2 + 10 + 20);
   // A CPU without thermal_throttle (offline, or no such sensor) adds nothing.
   attribute(fake, kCpu + "cpu2/topology/physical_package_id", "0");
-  EXPECT_EQ(readThrottleEvents(fake.root()), 1 + 2 + 10 + 20);
+  EXPECT_EQ(countersBelow(fake).throttleEvents, 1 + 2 + 10 + 20);
 }
 
 TEST(MachineState, ThrottleEventsUnknown) {
-  SKIP_ON_WINDOWS();
   const struct {
     const char* name;
     std::function<void(const FakeRoot&)> damage;
@@ -450,22 +446,20 @@ TEST(MachineState, ThrottleEventsUnknown) {
     const FakeRoot fake;
     throttle(fake, 0, 0, 0, 1, 1);
     throttle(fake, 1, 0, 1, 1, 1);
-    ASSERT_EQ(readThrottleEvents(fake.root()), 3);
+    ASSERT_EQ(countersBelow(fake).throttleEvents, 3);
     c.damage(fake);
-    EXPECT_EQ(readThrottleEvents(fake.root()), -1);
+    EXPECT_EQ(countersBelow(fake).throttleEvents, -1);
   }
 }
 
 TEST(MachineState, StealGrowsDuringARun) {
-  SKIP_ON_WINDOWS();
   const FakeRoot fake;
   fake.write("proc/stat", statText(100));
-  const RunCounters before = readRunCounters(fake.root());
+  const RunCounters before = countersBelow(fake);
   EXPECT_EQ(before.stealTicks, 100);
   fake.write("proc/stat", statText(350));
-  const RunCounters after = readRunCounters(fake.root());
+  const RunCounters after = countersBelow(fake);
   EXPECT_EQ(after.stealTicks, 350);
-  // USER_HZ is 100 on every architecture the project builds for (x86_64, aarch64).
   EXPECT_DOUBLE_EQ(stealSecondsBetween(before, after), 2.5);
   EXPECT_DOUBLE_EQ(stealSecondsBetween(after, after), 0);
   EXPECT_EQ(stealSecondsBetween(after, before), -1);
@@ -484,7 +478,6 @@ TEST(MachineState, ThrottleAndStealDifferencesWithUnknowns) {
 }
 
 TEST(MachineState, ProcessorTimesAndStealFromProcStat) {
-  SKIP_ON_WINDOWS();
   const struct {
     const char* name;
     std::string text;
@@ -514,12 +507,12 @@ TEST(MachineState, ProcessorTimesAndStealFromProcStat) {
     const FakeRoot fake;
     fake.write("proc/stat", c.text);
     long long busy = -5, total = -5;
-    EXPECT_EQ(readProcessorTimes(fake.root(), busy, total), c.known);
+    EXPECT_EQ(linuxProcessorTimes(fake.root(), busy, total), c.known);
     if (c.known) {
       EXPECT_EQ(busy, c.busy);
       EXPECT_EQ(total, c.total);
     }
-    EXPECT_EQ(readStealTicks(fake.root()), c.steal);
+    EXPECT_EQ(countersBelow(fake).stealTicks, c.steal);
   }
 }
 
@@ -545,13 +538,28 @@ TEST(MachineState, BusyPercentBetweenTwoReadings) {
         << c.busyBefore << " " << c.totalBefore << " " << c.busyAfter << " " << c.totalAfter;
 }
 
-TEST(MachineState, MeasureBusyPercentOfAStillFakeMachineIsUnknown) {
-  SKIP_ON_WINDOWS();
+// Processor times that cannot be read, or that do not move, give no busy share; it returns at once
+// when the first reading fails.
+TEST(MachineState, MeasureBusyPercentOfAStillMachineIsUnknown) {
   const FakeRoot fake;
-  // Without /proc/stat it returns at once; with a file that does not change, no time passes.
-  EXPECT_EQ(measureBusyPercent(fake.root(), 5), -1);
+  const auto timesBelow = [&fake](long long& busy, long long& total) {
+    return linuxProcessorTimes(fake.root(), busy, total);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(measureBusyPercent(timesBelow, 5), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   fake.write("proc/stat", statText(0));
-  EXPECT_EQ(measureBusyPercent(fake.root(), 0.01), -1);
+  EXPECT_EQ(measureBusyPercent(timesBelow, 0.01), -1);
+  fake.write("proc/stat", "cpu  100 0 0 100\n");
+  int readings = 0;
+  EXPECT_DOUBLE_EQ(measureBusyPercent(
+                       [&](long long& busy, long long& total) {
+                         // 100 of 200 more ticks busy by the second reading.
+                         if (readings++ == 1) fake.write("proc/stat", "cpu  200 0 0 200\n");
+                         return timesBelow(busy, total);
+                       },
+                       0),
+                   50.0);
 }
 
 MachineState stateWith(const std::string& power, const Words& governors, const std::string& driver,
@@ -580,11 +588,9 @@ TEST(MachineState, LinesSayTheStateAndWhatToDo) {
     MachineState state;
     std::string lines;
   } cases[] = {
-      {"all unknown", MachineState{},
-       onWindows() ? "machine: power unknown, power plan unknown, boost unknown, processor busy "
-                     "share before the runs unknown\n"
-                   : "machine: power unknown, governor unknown, boost unknown, processor busy "
-                     "share before the runs unknown\n"},
+      {"all unknown, the frequency policy by its platform's name", MachineState{},
+       "machine: power unknown, " + frequencyPolicyName() +
+           " unknown, boost unknown, processor busy share before the runs unknown\n"},
       {"a quiet desktop", stateWith("mains", {"performance"}, "acpi-cpufreq", {}, 1, 3.4),
        "machine: power mains, governor performance (acpi-cpufreq), boost on, processor 3% busy "
        "before the runs\n"},
@@ -628,7 +634,7 @@ TEST(MachineState, PowerSavingNeedsTheDriverToJudgePowersave) {
 }
 
 // Every value a reader can give: one of its known values or unknown.
-void expectKnownOrUnknown(const std::string& root) {
+void expectKnownOrUnknown(const MachineState& state, const RunCounters& counters) {
   const auto isWord = [](const std::string& word) {
     if (word.empty() || word.size() > 64) return false;
     for (const char c : word)
@@ -644,25 +650,24 @@ void expectKnownOrUnknown(const std::string& root) {
       }
     }
   };
-  const std::string power = readPowerSource(root);
-  EXPECT_TRUE(power.empty() || power == "mains" || power == "battery") << power;
-  expectWords(readGovernors(root));
-  expectWords(readEnergyPreferences(root));
-  const std::string driver = readScalingDriver(root);
-  EXPECT_TRUE(driver.empty() || isWord(driver)) << driver;
-  const int boost = readBoost(root);
-  EXPECT_TRUE(boost >= -1 && boost <= 1) << boost;
-  EXPECT_GE(readThrottleEvents(root), -1);
-  EXPECT_GE(readStealTicks(root), -1);
-  long long busy = 0, total = 0;
-  if (readProcessorTimes(root, busy, total)) {
-    EXPECT_GE(busy, 0);
-    EXPECT_LE(busy, total);
-  }
-  const MachineState state = readMachineState(root);
+  EXPECT_TRUE(state.powerSource.empty() || state.powerSource == "mains" ||
+              state.powerSource == "battery")
+      << state.powerSource;
+  expectWords(state.governors);
+  expectWords(state.energyPreferences);
+  EXPECT_TRUE(state.scalingDriver.empty() || isWord(state.scalingDriver)) << state.scalingDriver;
+  EXPECT_TRUE(state.boost >= -1 && state.boost <= 1) << state.boost;
+  EXPECT_GE(counters.throttleEvents, -1);
+  EXPECT_GE(counters.stealTicks, -1);
   const std::string lines = machineStateLines(state);
   EXPECT_EQ(lines.rfind("machine: ", 0), 0u) << lines;
   for (const char c : lines) EXPECT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << lines;
+}
+
+void expectBusyWithinTotal(bool known, long long busy, long long total) {
+  if (!known) return;
+  EXPECT_GE(busy, 0);
+  EXPECT_LE(busy, total);
 }
 
 // Garbage of the kinds a damaged or unexpected file could hold.
@@ -721,7 +726,6 @@ std::string garbage(std::mt19937& random) {
 
 // Seeded: a failure repeats, and its iteration is named.
 TEST(MachineState, FuzzedFilesGiveKnownValuesOrUnknownNeverACrash) {
-  SKIP_ON_WINDOWS();
   // One fake laptop whose every file is put back before the next round: making and removing
   // folders is slow on a busy disk, rewriting files is not.
   const FakeRoot fake;
@@ -756,37 +760,44 @@ TEST(MachineState, FuzzedFilesGiveKnownValuesOrUnknownNeverACrash) {
           fake.write(file.first, garbage(random));
       }
     }
-    expectKnownOrUnknown(fake.root());
+    expectKnownOrUnknown(linuxMachineState(fake.root()), countersBelow(fake));
+    long long busy = 0, total = 0;
+    expectBusyWithinTotal(linuxProcessorTimes(fake.root(), busy, total), busy, total);
     if (::testing::Test::HasFailure()) break;
   }
 }
 
 // The readers on the machine that runs the tests: values may be unknown (a VM has no cpufreq or
-// power supply), but every one comes back, and /proc/stat (or GetSystemTimes) is always there.
+// power supply), but every one comes back, and the processor times are always there (Linux's
+// /proc/stat unless /proc is not mounted).
 TEST(MachineState, ReadersReturnOnThisMachine) {
-  if (!onWindows() && !std::ifstream("/proc/stat"))
-    GTEST_SKIP() << "/proc is not mounted (a chroot): the readers are tested on fake roots only";
   const std::string root = "/";
-  expectKnownOrUnknown(root);
   long long busy = 0, total = 0;
-  EXPECT_TRUE(readProcessorTimes(root, busy, total));
-  if (!onWindows()) {
-    EXPECT_GE(readStealTicks(root), 0);
+  const bool timesKnown = readProcessorTimes(root, busy, total);
+  if (!timesKnown && machineIdentity().os == "Linux" && !std::ifstream("/proc/stat"))
+    GTEST_SKIP() << "/proc is not mounted (a chroot): the readers are tested on fake roots only";
+  EXPECT_TRUE(timesKnown);
+  expectBusyWithinTotal(timesKnown, busy, total);
+  const MachineState state = readMachineState(root);
+  const RunCounters before = readRunCounters(root);
+  expectKnownOrUnknown(state, before);
+  // A platform that counts steal (its ticks of a second known) reads it.
+  const bool countsSteal = before.stealTicksPerSecond > 0;
+  if (countsSteal) {
+    EXPECT_GE(before.stealTicks, 0);
   }
   const double percent = measureBusyPercent(root, 0.2);
   EXPECT_GE(percent, 0);
   EXPECT_LE(percent, 100);
-  bool saving = true;
-  const std::string plan = readPowerPlan(saving);
-  if (!onWindows()) {
-    EXPECT_EQ(plan, "");
-    EXPECT_FALSE(saving);
+  // A power plan only where the frequency policy is one.
+  if (frequencyPolicyName() != "power plan") {
+    EXPECT_EQ(state.powerPlan, "");
+    EXPECT_FALSE(state.powerPlanSaving);
   }
-  const RunCounters before = readRunCounters(root);
   const RunCounters after = readRunCounters(root);
   const long long throttled = throttleEventsBetween(before, after);
   EXPECT_TRUE(throttled == -1 || throttled >= 0);
-  EXPECT_GE(stealSecondsBetween(before, after), onWindows() ? -1 : 0);
+  EXPECT_GE(stealSecondsBetween(before, after), countsSteal ? 0 : -1);
 }
 
 }  // namespace

@@ -1,26 +1,34 @@
 // The macOS readers through their table of calls, handed stand-ins that answer as macOS documents
-// them: sysctlbyname(3) (0, or -1 with errno ENOENT for an unknown name and ENOMEM for a value that
-// does not fit; strings with their NUL, integers as int32), dyld's _NSGetExecutablePath (-1 and the
-// size needed when the buffer is too small) and host_statistics' HOST_CPU_LOAD_INFO (flavor 3,
-// four natural_t counters in the order user, system, idle, nice). They run on every system.
+// them: sysctlbyname(3) (0, or -1 with errno ENOENT for an unknown name, and ENOMEM for a value
+// that does not fit, the size needed written back and as much of the value as fits copied, as
+// XNU's sysctl_old_user does; strings with their NUL, integers as int32), dyld's
+// _NSGetExecutablePath (-1 and the size needed when the buffer is too small) and host_statistics'
+// HOST_CPU_LOAD_INFO (flavor 3, four natural_t counters in the order user, system, idle, nice).
+// They run on every system.
 #include "macos_readers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "machine_state.h"
+#include "record_rules.h"
 #include "run_summary.h"
 
 namespace {
 
-// A sysctl name and its value's bytes.
+// A sysctl name and its value's bytes; or the error its every call fails with; or a size that the
+// call without a buffer answers, smaller than the value (a value that grew since).
 struct SysctlValue {
   std::string name;
   std::string bytes;
+  int error = 0;
+  std::size_t sizeBefore = 0;
 };
 
 SysctlValue text(const std::string& name, const std::string& value) { return {name, value + '\0'}; }
@@ -35,6 +43,12 @@ SysctlValue int64(const std::string& name, std::int64_t value) {
   std::string bytes(sizeof value, '\0');
   std::memcpy(&bytes[0], &value, sizeof value);
   return {name, bytes};
+}
+
+SysctlValue failing(const std::string& name, int error) { return {name, "", error}; }
+
+SysctlValue grown(const std::string& name, const std::string& value, std::size_t sizeBefore) {
+  return {name, value + '\0', 0, sizeBefore};
 }
 
 // The stand-ins' answers: plain functions, as the table takes, read what the case set here.
@@ -52,14 +66,24 @@ int fakeSysctlByName(const char* name, void* oldValue, std::size_t* oldLength, v
     errno = EPERM;
     return -1;
   }
-  for (const SysctlValue& value : sysctlValues) {
+  for (SysctlValue& value : sysctlValues) {
     if (value.name != name) continue;
-    if (oldValue != nullptr && *oldLength < value.bytes.size()) {
+    if (value.error != 0) {
+      errno = value.error;
+      return -1;
+    }
+    if (oldValue == nullptr) {
+      *oldLength = value.sizeBefore != 0 ? value.sizeBefore : value.bytes.size();
+      value.sizeBefore = 0;
+      return 0;
+    }
+    const std::size_t room = *oldLength;
+    std::memcpy(oldValue, value.bytes.data(), std::min(room, value.bytes.size()));
+    *oldLength = value.bytes.size();
+    if (room < value.bytes.size()) {
       errno = ENOMEM;
       return -1;
     }
-    if (oldValue != nullptr) std::memcpy(oldValue, value.bytes.data(), value.bytes.size());
-    *oldLength = value.bytes.size();
     return 0;
   }
   errno = ENOENT;
@@ -89,73 +113,111 @@ int fakeHostStatistics(int flavor, std::int32_t* info, std::uint32_t* count) {
 
 const MacosCalls kFakeCalls = {fakeSysctlByName, fakeExecutablePath, fakeHostStatistics};
 
+// Each row: the answers of the stand-in, what the readers make of them, and the behaviour it
+// follows, as Apple's sysctl(3) and sysctlbyname(3) (and XNU's sysctl_old_user) document it.
 TEST(MacosReaders, BrandStringAndLogicalProcessorsComeFromSysctl) {
+  const std::string intel = "Intel(R) Core(TM) i9-9880H CPU @ 2.30GHz";
   const struct {
-    const char* name;
+    const char* documented;
     std::vector<SysctlValue> values;
-    std::string model;
-    int logicalProcessors;
+    std::optional<std::string> model;
+    std::optional<int> logicalProcessors;
   } cases[] = {
-      {"Apple silicon",
+      {"0: a string value with its NUL, an int32 count (Apple silicon)",
        {text("machdep.cpu.brand_string", "Apple M2 Pro"), int32("hw.logicalcpu", 12)},
        "Apple M2 Pro",
        12},
-      {"Intel",
-       {text("machdep.cpu.brand_string", "Intel(R) Core(TM) i9-9880H CPU @ 2.30GHz"),
-        int32("hw.logicalcpu", 16)},
-       "Intel(R) Core(TM) i9-9880H CPU @ 2.30GHz",
+      {"0: a string value with its NUL, an int32 count (Intel)",
+       {text("machdep.cpu.brand_string", intel), int32("hw.logicalcpu", 16)},
+       intel,
        16},
-      {"an empty brand string", {text("machdep.cpu.brand_string", "")}, "", 0},
-      {"names missing", {}, "", 0},
-      {"a count of 0", {int32("hw.logicalcpu", 0)}, "", 0},
-      {"a count that is not an int32", {int64("hw.logicalcpu", 8)}, "", 0},
+      {"ENOMEM, oldlenp too short: the size needed written back, asked again at it",
+       {grown("machdep.cpu.brand_string", intel, 8)},
+       intel,
+       std::nullopt},
+      {"0: an empty string, its NUL alone: no brand",
+       {text("machdep.cpu.brand_string", "")},
+       std::nullopt,
+       std::nullopt},
+      {"ENOENT: the names are unknown", {}, std::nullopt, std::nullopt},
+      {"0: a count of 0, which no machine has",
+       {int32("hw.logicalcpu", 0)},
+       std::nullopt,
+       std::nullopt},
+      {"ENOMEM: an int64 does not fit an int32's 4 bytes, though 4 of its bytes are copied",
+       {int64("hw.logicalcpu", 8)},
+       std::nullopt,
+       std::nullopt},
+      {"EPERM: the names refused",
+       {failing("machdep.cpu.brand_string", EPERM), failing("hw.logicalcpu", EPERM)},
+       std::nullopt,
+       std::nullopt},
   };
   for (const auto& c : cases) {
     sysctlValues = c.values;
-    EXPECT_EQ(macosProcessorModel(kFakeCalls), c.model) << "case " << c.name;
-    EXPECT_EQ(macosLogicalProcessors(kFakeCalls), c.logicalProcessors) << "case " << c.name;
+    EXPECT_EQ(macosProcessorModel(kFakeCalls), c.model) << c.documented;
+    EXPECT_EQ(macosLogicalProcessors(kFakeCalls), c.logicalProcessors) << c.documented;
   }
 }
 
 TEST(MacosReaders, HvVmmPresentTellsAHypervisor) {
   const struct {
-    const char* name;
+    const char* documented;
     std::vector<SysctlValue> values;
-    int hypervisor;
+    std::optional<bool> hypervisor;
   } cases[] = {
-      {"a virtual machine", {int32("kern.hv_vmm_present", 1)}, 1},
-      {"the machine itself", {int32("kern.hv_vmm_present", 0)}, 0},
-      {"missing", {}, -1},
-      {"another value", {int32("kern.hv_vmm_present", 2)}, -1},
+      {"kern.hv_vmm_present 1: a virtual machine", {int32("kern.hv_vmm_present", 1)}, true},
+      {"kern.hv_vmm_present 0: the machine itself", {int32("kern.hv_vmm_present", 0)}, false},
+      {"ENOENT: a system without the name", {}, std::nullopt},
+      {"another value, which Apple does not document",
+       {int32("kern.hv_vmm_present", 2)},
+       std::nullopt},
+      {"EPERM: refused", {failing("kern.hv_vmm_present", EPERM)}, std::nullopt},
   };
   for (const auto& c : cases) {
     sysctlValues = c.values;
-    EXPECT_EQ(macosHypervisor(kFakeCalls), c.hypervisor) << "case " << c.name;
+    EXPECT_EQ(macosHypervisor(kFakeCalls), c.hypervisor) << c.documented;
   }
 }
 
-// Rosetta 2 names the emulator, and a record with an emulator does not count.
+// Rosetta 2 names the emulator, and a record with an emulator does not count; nor does one that
+// cannot tell whether Rosetta 2 translates it. Each row as Apple's "About the Rosetta translation
+// environment" reads sysctl.proc_translated.
 TEST(MacosReaders, ProcTranslatedNamesRosettaAndTheRecordDoesNotCount) {
   const std::string rosetta = "Rosetta 2 (x86_64 program on Apple silicon)";
   const struct {
-    const char* name;
+    const char* documented;
     std::vector<SysctlValue> values;
-    std::string emulator;
+    std::optional<std::string> emulator;
+    std::vector<std::string> countReasons;
   } cases[] = {
-      {"translated", {int32("sysctl.proc_translated", 1)}, rosetta},
-      {"native", {int32("sysctl.proc_translated", 0)}, ""},
-      {"missing (an Intel Mac, an older system)", {}, ""},
+      {"1: the process runs translated",
+       {int32("sysctl.proc_translated", 1)},
+       rosetta,
+       {"run under an emulator (" + rosetta + ")"}},
+      {"0: the process runs natively", {int32("sysctl.proc_translated", 0)}, "", {}},
+      {"ENOENT: native (an Intel Mac, a system before Rosetta 2)", {}, "", {}},
+      {"EPERM, an error other than ENOENT: unknown",
+       {failing("sysctl.proc_translated", EPERM)},
+       std::nullopt,
+       {kCountEmulatorUnknown}},
+      {"EINVAL, an error other than ENOENT: unknown",
+       {failing("sysctl.proc_translated", EINVAL)},
+       std::nullopt,
+       {kCountEmulatorUnknown}},
+      {"another value, which Apple does not document: unknown",
+       {int32("sysctl.proc_translated", 2)},
+       std::nullopt,
+       {kCountEmulatorUnknown}},
   };
   for (const auto& c : cases) {
     sysctlValues = c.values;
-    const std::string emulator = macosEmulator(kFakeCalls, "x86_64");
-    EXPECT_EQ(emulator, c.emulator) << "case " << c.name;
-    const std::vector<std::string> reasons =
-        countReasons({true, true, emulator}, MachineState{}, {true, true, {}});
-    const std::vector<std::string> expected =
-        c.emulator.empty() ? std::vector<std::string>{}
-                           : std::vector<std::string>{"run under an emulator (" + rosetta + ")"};
-    EXPECT_EQ(reasons, expected) << "case " << c.name;
+    const std::optional<std::string> emulator = macosEmulator(kFakeCalls, "x86_64");
+    EXPECT_EQ(emulator, c.emulator) << c.documented;
+    EXPECT_EQ(countReasons({true, true, emulator.value_or(""), emulator.has_value()},
+                           MachineState{}, {true, true, {}}),
+              c.countReasons)
+        << c.documented;
   }
 }
 

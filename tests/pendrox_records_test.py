@@ -521,6 +521,9 @@ class Counting(unittest.TestCase):
              ["a power-saving frequency policy (powersave)"]),
             ("steady under an emulator", steady(20.0, emulator="Wine 8.0"), [], "M",
              ["run under an emulator (Wine 8.0)"]),
+            ("steady, not known whether an emulator ran it (macOS: proc_translated failed)",
+             steady(20.0, os_name="macOS", emulator="unknown"), [], "M",
+             ["not known whether an emulator ran it"]),
             ("unsteady from steal", make_record(
                 **dict(unsteady, reasons=unsteady["reasons"] + [STEAL_REASON]),
                 steal=[1.9, 0.0, 0.0]), [], "S", ["unsteady"]),

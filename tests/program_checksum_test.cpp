@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "program_file.h"
+
 namespace {
 
 const char* const kNoDigest =
@@ -73,7 +75,7 @@ std::string expectedProgramSha256() {
 #ifdef __linux__
   // Under qemu too, /proc/self/exe names the emulated program's file.
   std::error_code error;
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  const std::string self = std::filesystem::canonical(programFile(), error).string();
   if (error) return "";
   std::FILE* pipe = popen(("sha256sum '" + self + "'").c_str(), "r");
   if (pipe == nullptr) return "";
@@ -87,13 +89,11 @@ std::string expectedProgramSha256() {
 }
 
 TEST(ProgramChecksum, ProgramIsItsOwnFile) {
-#ifdef __linux__
   std::error_code error;
-  if (!std::filesystem::exists("/proc/self/exe", error)) {
-    EXPECT_EQ(programSha256(), "") << "without /proc/self/exe the program's file is unknown";
-    GTEST_SKIP() << "/proc is not mounted (a chroot): no self link to name the program's file";
+  if (!std::filesystem::exists(programFile(), error)) {
+    EXPECT_EQ(programSha256(), "") << "without its file the program's checksum is unknown";
+    GTEST_SKIP() << "the program's file cannot be named here (Linux: /proc is not mounted)";
   }
-#endif
   const std::string expected = expectedProgramSha256();
   if (expected.empty()) GTEST_SKIP() << "no checksum of this program's file to compare with";
   EXPECT_EQ(programSha256(), expected) << kNoDigest;

@@ -195,6 +195,13 @@ std::string textOr(const json& value, const std::string& unknown = "") {
   return value.is_string() ? value.get<std::string>() : unknown;
 }
 
+// The conditions of a record whose platform.emulator is this value: null on the machine itself, a
+// name, or "unknown" where the system could not tell.
+RunConditions conditionsOf(bool verified, bool releaseBuild, const json& emulator) {
+  if (emulator == "unknown") return {verified, releaseBuild, "", false};
+  return {verified, releaseBuild, textOr(emulator)};
+}
+
 std::vector<std::string> textsOf(const json& value) {
   return value.is_array() ? value.get<std::vector<std::string>>() : std::vector<std::string>{};
 }
@@ -246,8 +253,8 @@ CountingCase countingCase(const json& table, const json& c) {
                               throttle.is_number() ? throttle.get<long long>() : -1});
     }
     read.machineState = record.value("machine_state", json());
-    read.conditions = {record.at("verified"), record.at("build").at("release_build"),
-                       textOr(record.at("platform").at("emulator"))};
+    read.conditions = conditionsOf(record.at("verified"), record.at("build").at("release_build"),
+                                   record.at("platform").at("emulator"));
     read.verdict = record.at("verdict");
     read.reasons = record.at("reasons");
     return read;
@@ -260,8 +267,8 @@ CountingCase countingCase(const json& table, const json& c) {
                             i < throttle.size() ? throttle[i].get<long long>() : 0});
   read.machineState = table.at("machine_state");
   read.machineState.update(c.value("machine_state", json::object()));
-  read.conditions = {c.value("verified", true), c.value("release", true),
-                     textOr(c.value("emulator", json()))};
+  read.conditions = conditionsOf(c.value("verified", true), c.value("release", true),
+                                 c.value("emulator", json()));
   read.verdict = c.at("verdict");
   read.reasons = c.at("reasons");
   return read;

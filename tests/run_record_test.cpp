@@ -26,8 +26,8 @@ const BuildIdentity kBuild{"1.0.0",   "0123456789ab", "GNU 12.2.0",     "-O2 -DN
                            "Release", true,           "glibc's rand()", "glibc"};
 const std::vector<RunTimes> kRuns = {{22.25, 21.2}, {23.5, 23.4}, {22.75, 22.7}};
 
-MachineIdentity machineWith(int hypervisor, const std::string& emulator) {
-  return {"Linux", "x86_64", "AMD EPYC 7B13", 2, hypervisor, emulator, ""};
+MachineIdentity machineWith(std::optional<bool> hypervisor, std::optional<std::string> emulator) {
+  return {"Linux", "x86_64", "AMD EPYC 7B13", 2, hypervisor, emulator, std::nullopt};
 }
 
 // A laptop's state as the readers give it: on mains, the performance governor, boost on, and 3.5%
@@ -159,43 +159,66 @@ TEST(RunRecord, ARecordOfKnownFiguresHoldsTheirValues) {
       {"verified", true},
       {"fingerprint", 992274595},
   };
-  const json record = parsedRecord(recordOf(kRuns, 3, {true, true, ""}), machineWith(1, ""));
+  const json record = parsedRecord(recordOf(kRuns, 3, {true, true, ""}), machineWith(true, ""));
   for (const auto& [key, value] : expected.items())
     EXPECT_EQ(record.value(key, json()), value) << "field " << key;
   EXPECT_EQ(record.size(), expected.size());
 }
 
+// What is unknown is written as the record's format has always written it: a hypervisor as null,
+// an emulator as "unknown" (and its record does not count), a processor's model as "unknown" and
+// its logical processors as 0.
 TEST(RunRecord, TheMachineFieldsSayWhatIsKnown) {
   struct Case {
-    int hypervisor;
-    std::string emulator;
+    const char* name;
+    std::optional<bool> hypervisor;
+    std::optional<std::string> emulator;
     json hypervisorField;
     json emulatorField;
     json countReasons;
   };
   const Case cases[] = {
-      {1, "", true, nullptr, {"unsteady"}},
-      {0, "", false, nullptr, {"unsteady"}},
-      {-1, "", nullptr, nullptr, {"unsteady"}},
-      {0, "Wine 8.0", false, "Wine 8.0", {"run under an emulator (Wine 8.0)", "unsteady"}},
-      {0,
+      {"a guest", true, "", true, nullptr, {"unsteady"}},
+      {"the machine itself", false, "", false, nullptr, {"unsteady"}},
+      {"a hypervisor unknown", std::nullopt, "", nullptr, nullptr, {"unsteady"}},
+      {"Wine",
+       false,
+       "Wine 8.0",
+       false,
+       "Wine 8.0",
+       {"run under an emulator (Wine 8.0)", "unsteady"}},
+      {"Windows' emulation",
+       false,
        "x86-64 emulation on ARM64",
        false,
        "x86-64 emulation on ARM64",
        {"run under an emulator (x86-64 emulation on ARM64)", "unsteady"}},
+      {"an emulator unknown",
+       false,
+       std::nullopt,
+       false,
+       "unknown",
+       {"not known whether an emulator ran it", "unsteady"}},
   };
   for (const Case& c : cases) {
-    const json record = parsedRecord(recordOf(kRuns, 3, {true, true, c.emulator}),
-                                     machineWith(c.hypervisor, c.emulator));
-    EXPECT_EQ(record["processor"]["hypervisor"], c.hypervisorField) << "case " << c.hypervisor;
-    EXPECT_EQ(record["platform"]["emulator"], c.emulatorField) << "case " << c.emulator;
-    EXPECT_EQ(record["count_reasons"], c.countReasons) << "case " << c.emulator;
+    const json record = parsedRecord(
+        recordOf(kRuns, 3, {true, true, c.emulator.value_or(""), c.emulator.has_value()}),
+        machineWith(c.hypervisor, c.emulator));
+    EXPECT_EQ(record["processor"]["hypervisor"], c.hypervisorField) << "case " << c.name;
+    EXPECT_EQ(record["platform"]["emulator"], c.emulatorField) << "case " << c.name;
+    EXPECT_EQ(record["count_reasons"], c.countReasons) << "case " << c.name;
   }
+  MachineIdentity unknown = machineWith(std::nullopt, "");
+  unknown.processor.reset();
+  unknown.logicalProcessors.reset();
+  const json record = parsedRecord(recordOf(kRuns, 3, {true, true, ""}), unknown);
+  EXPECT_EQ(record["processor"]["model"], "unknown");
+  EXPECT_EQ(record["processor"]["logical_processors"], 0);
 }
 
 TEST(RunRecord, ARepetitionThatFailedKeepsTheRunsItMadeAndIsNotVerified) {
   const json record =
-      parsedRecord(recordOf({{22.25, 22.2}}, 3, {false, true, ""}), machineWith(0, ""));
+      parsedRecord(recordOf({{22.25, 22.2}}, 3, {false, true, ""}), machineWith(false, ""));
   EXPECT_EQ(record["runs_requested"], 3);
   EXPECT_EQ(record["runs"].size(), 1u);
   EXPECT_EQ(record["verified"], false);
@@ -208,8 +231,8 @@ TEST(RunRecord, ARepetitionThatFailedKeepsTheRunsItMadeAndIsNotVerified) {
 }
 
 TEST(RunRecord, AWholeSecondRunHasOneNumber) {
-  const json record =
-      parsedRecord(recordOf({{25.0, 24.9}, {25.0, 24.9}}, 2, {true, true, ""}), machineWith(0, ""));
+  const json record = parsedRecord(recordOf({{25.0, 24.9}, {25.0, 24.9}}, 2, {true, true, ""}),
+                                   machineWith(false, ""));
   EXPECT_EQ(record["runs"][0]["numbers"], json::array({{{"number", 300}, {"chance", 1.0}}}));
   EXPECT_EQ(record["pendrox_number_range"], json({300, 300}));
   EXPECT_EQ(record["verdict"], "steady");
@@ -221,7 +244,7 @@ TEST(RunRecord, AWholeSecondRunHasOneNumber) {
 // such key is there, null.
 TEST(RunRecord, WhatTheMachineCannotTellIsNull) {
   const json record =
-      parsedRecord(recordOf(kRuns, 3, {true, true, ""}, unknownState()), machineWith(1, ""));
+      parsedRecord(recordOf(kRuns, 3, {true, true, ""}, unknownState()), machineWith(true, ""));
   EXPECT_EQ(record["build"]["program_sha256"], nullptr);
   for (const auto& item : record["machine_state"].items())
     EXPECT_EQ(item.value(), nullptr) << item.key();
@@ -252,7 +275,7 @@ TEST(RunRecord, APowerPlanTellsWhetherTheMachineSavesPower) {
     state.busyPercentBeforeRuns = 1.0;
     const std::vector<RunTimes> steady = {{22.0, 21.9}, {22.1, 22.0}, {22.05, 21.95}};
     const json record =
-        parsedRecord(recordOf(steady, 3, {true, true, ""}, state), machineWith(-1, ""));
+        parsedRecord(recordOf(steady, 3, {true, true, ""}, state), machineWith(std::nullopt, ""));
     EXPECT_EQ(record["machine_state"]["power_plan"], c.plan);
     EXPECT_EQ(record["machine_state"]["power_saving"], c.saving) << "case " << c.plan;
     EXPECT_EQ(record["count_reasons"], json(c.countReasons)) << "case " << c.plan;
@@ -503,9 +526,9 @@ TEST(RunRecord, ARecordHoldsTheKeysOfTheListWithTheirTypes) {
   const std::map<std::string, std::string> fields = recordFields();
   ASSERT_FALSE(fields.empty()) << "tools/record_fields.txt lists no key";
   const json records[] = {
-      parsedRecord(recordOf(kRuns, 3, {true, true, ""}), machineWith(1, "")),
+      parsedRecord(recordOf(kRuns, 3, {true, true, ""}), machineWith(true, "")),
       parsedRecord(recordOf({{22.25, 22.2}}, 3, {false, false, "Wine 8.0"}, unknownState()),
-                   machineWith(-1, "Wine 8.0")),
+                   machineWith(std::nullopt, "Wine 8.0")),
   };
   for (const json& record : records) {
     std::multimap<std::string, json> keys;

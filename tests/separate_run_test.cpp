@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "program_file.h"
 #include "run_record.h"
 
 namespace {
@@ -102,7 +103,8 @@ const std::vector<std::string> kListNoTest = {"--gtest_list_tests",
                                               "--gtest_filter=NoSuchSuite.NoSuchTest"};
 
 bool startsOnlyThroughBinfmtMisc() {
-  return !machineIdentity().emulator.empty() && machineIdentity().os == "Linux";
+  const MachineIdentity machine = machineIdentity();
+  return !machine.emulator.value_or("").empty() && machine.os == "Linux";
 }
 const char* const kBinfmtMiscReason =
     "under a user-mode emulator a program of this architecture starts only through binfmt_misc, "
@@ -118,10 +120,9 @@ void expectAStartedChild(const ChildOutcome& child) {
 
 TEST(SeparateRun, ThisProgramStartsAgainInAProcessOfItsOwn) {
   if (startsOnlyThroughBinfmtMisc()) GTEST_SKIP() << kBinfmtMiscReason;
-#ifndef _WIN32
-  if (!std::ifstream("/proc/self/exe"))
-    GTEST_SKIP() << "/proc is not mounted (a chroot): the start through argv[0] is tested instead";
-#endif
+  if (!std::ifstream(programFile()))
+    GTEST_SKIP() << "the program's file cannot be named here (Linux: /proc is not mounted): the "
+                    "start through argv[0] is tested instead";
   expectAStartedChild(runThisProgram(nullptr, kListNoTest));
 }
 

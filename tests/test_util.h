@@ -104,15 +104,6 @@ Instance roomsInstance(int numRooms, const std::vector<std::vector<int>>& roomsO
 // The whole contents of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
-// True in the Windows build, whose readers ask the system and read no fake root.
-constexpr bool onWindows() {
-#ifdef _WIN32
-  return true;
-#else
-  return false;
-#endif
-}
-
 // A new, empty folder in the temporary directory (TMPDIR, else /tmp), named pendrox-test-...,
 // removed with everything in it when the object goes, so that no test leaves anything behind.
 class TempFolder {

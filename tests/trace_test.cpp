@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "linux_readers.h"
 #include "machine_identity.h"
 #include "test_util.h"
 
@@ -521,7 +522,7 @@ TEST(Trace, ARecordWithoutTheProgramsChecksumSaysWhy) {
   const TempFolder folder;
   const std::string trace =
       PENDROX_TRACE_BINARY " --generations 2 --record record.json " + golden("dense100.ttp");
-  if (!readEmulator("/", architectureName()).empty())
+  if (!userModeEmulator(linuxCpuinfo("/"), architectureName()).empty())
     GTEST_SKIP() << "under a user-mode emulator, which hands a program its own file without /proc";
   std::string command = trace;
   if (access("/proc/self/exe", F_OK) == 0) {

@@ -1,7 +1,6 @@
 #include "machine_identity.h"
 
 #include <cctype>
-#include <cstring>
 #include <sstream>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -20,16 +19,9 @@ std::string windowsArchitectureName(const std::string& architecture) {
 }  // namespace
 
 MachineIdentity machineIdentity(const std::string& root) {
-  MachineIdentity machine;
-  machine.os = osName();
+  MachineIdentity machine = readPlatformIdentity(root);
   machine.architecture = architectureName();
-  machine.processor = readProcessorModel(root);
-  if (machine.processor.empty()) machine.processor = "unknown";
-  machine.logicalProcessors = readLogicalProcessors();
-  machine.hypervisor = readHypervisor();
-  machine.nativeArchitecture = readNativeArchitecture();
-  machine.emulator = emulatorOf(readEmulator(root, machine.architecture), machine.architecture,
-                                machine.nativeArchitecture);
+  machine.emulator = emulatorOf(machine.emulator, machine.architecture, machine.nativeArchitecture);
   return machine;
 }
 
@@ -39,39 +31,54 @@ std::string architectureName() {
 #elif defined(__aarch64__)
   return "aarch64";
 #else
-  return "unknown";
+#error "pendrox-trace names x86_64 and aarch64: name this architecture in architectureName"
 #endif
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 
-std::string cpuidBrand() {
-  unsigned int registers[12] = {};
+std::optional<std::string> cpuidBrand() {
   // The highest extended leaf: unsigned with GCC's cpuid.h, int with clang's.
   const auto highestLeaf = static_cast<unsigned int>(__get_cpuid_max(0x80000000, nullptr));
-  if (highestLeaf < 0x80000004u) return "";
+  if (highestLeaf < 0x80000004u) return std::nullopt;
+  CpuidLeaf leaves[3] = {};
   for (unsigned int leaf = 0; leaf < 3; leaf++) {
-    unsigned int* r = registers + 4 * leaf;
-    __get_cpuid(0x80000002 + leaf, &r[0], &r[1], &r[2], &r[3]);
+    CpuidLeaf& r = leaves[leaf];
+    __get_cpuid(0x80000002 + leaf, &r.eax, &r.ebx, &r.ecx, &r.edx);
   }
-  char brand[sizeof registers + 1] = {};
-  std::memcpy(brand, registers, sizeof registers);
-  return withoutPadding(brand);
+  const std::string brand = brandStringOf(leaves);
+  if (brand.empty()) return std::nullopt;
+  return brand;
 }
 
-int cpuidHypervisor() {
-  unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return -1;
-  return (ecx >> 31) & 1u;
+std::optional<bool> cpuidHypervisor() {
+  CpuidLeaf leaf1 = {};
+  if (!__get_cpuid(1, &leaf1.eax, &leaf1.ebx, &leaf1.ecx, &leaf1.edx)) return std::nullopt;
+  return hypervisorBitOf(leaf1);
 }
 
 #else
 
-std::string cpuidBrand() { return ""; }
+std::optional<std::string> cpuidBrand() { return std::nullopt; }
 
-int cpuidHypervisor() { return -1; }
+std::optional<bool> cpuidHypervisor() { return std::nullopt; }
 
 #endif
+
+std::string brandStringOf(const CpuidLeaf (&leaves)[3]) {
+  char brand[48 + 1] = {};
+  for (int leaf = 0; leaf < 3; leaf++) {
+    const unsigned int registers[4] = {leaves[leaf].eax, leaves[leaf].ebx, leaves[leaf].ecx,
+                                       leaves[leaf].edx};
+    // Each register holds four characters, the first in its lowest byte.
+    for (int r = 0; r < 4; r++)
+      for (int byte = 0; byte < 4; byte++)
+        brand[16 * leaf + 4 * r + byte] = static_cast<char>((registers[r] >> (8 * byte)) & 0xffu);
+  }
+  return withoutPadding(brand);
+}
+
+bool hypervisorBitOf(const CpuidLeaf& leaf1) { return ((leaf1.ecx >> 31) & 1u) != 0; }
 
 std::string withoutPadding(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
@@ -109,23 +116,28 @@ std::string userModeEmulator(const std::string& cpuinfo, const std::string& arch
   return "";
 }
 
-std::string windowsMachineArchitecture(bool answered, unsigned nativeMachine) {
-  if (!answered) return "";
+std::optional<std::string> windowsMachineArchitecture(bool answered, unsigned nativeMachine) {
+  if (!answered) return std::nullopt;
   if (nativeMachine == kWindowsMachineX86_64) return "x86_64";
   if (nativeMachine == kWindowsMachineArm64) return "aarch64";
-  return "";
+  return std::nullopt;
 }
 
 std::string systemEmulation(const std::string& architecture,
-                            const std::string& nativeArchitecture) {
-  if (nativeArchitecture.empty() || nativeArchitecture == architecture) return "";
+                            const std::optional<std::string>& nativeArchitecture) {
+  if (!nativeArchitecture || nativeArchitecture->empty() || *nativeArchitecture == architecture)
+    return "";
   return windowsArchitectureName(architecture) + " emulation on " +
-         windowsArchitectureName(nativeArchitecture);
+         windowsArchitectureName(*nativeArchitecture);
 }
 
-std::string emulatorOf(const std::string& emulatorRead, const std::string& architecture,
-                       const std::string& nativeArchitecture) {
-  return emulatorRead.empty() ? systemEmulation(architecture, nativeArchitecture) : emulatorRead;
+std::optional<std::string> emulatorOf(const std::optional<std::string>& emulatorRead,
+                                      const std::string& architecture,
+                                      const std::optional<std::string>& nativeArchitecture) {
+  if (emulatorRead && !emulatorRead->empty()) return emulatorRead;
+  const std::string emulation = systemEmulation(architecture, nativeArchitecture);
+  if (!emulation.empty()) return emulation;
+  return emulatorRead;
 }
 
 std::string releaseArchiveName(const std::string& os, const std::string& architecture,
@@ -141,6 +153,6 @@ std::string emulationAdvice(const MachineIdentity& machine, const std::string& v
   const std::string emulation = systemEmulation(machine.architecture, machine.nativeArchitecture);
   if (emulation.empty() || machine.emulator != emulation) return "";
   return "  " + emulation + ": take " +
-         releaseArchiveName(machine.os, machine.nativeArchitecture, version) +
+         releaseArchiveName(machine.os, *machine.nativeArchitecture, version) +
          ", whose programs run on this machine natively\n";
 }

@@ -5,41 +5,65 @@
 // What every platform shares is in machine_identity.cpp: the struct, the architecture (told by the
 // compiler), x86's cpuid (any system on an x86 processor), the parsers of /proc/cpuinfo's text, and
 // the rules that name an emulator and the archive to take instead.
-// Each platform's readers are in machine_identity_<platform>.cpp, chosen by CMake. Readers return
-// "unknown" as the struct says (an empty string, 0, -1) and never fail. On Linux they read below a
-// root folder ("/" on a real machine; tests pass a fake one); other platforms ask the system and
-// do not use it (macOS through a table of its calls that tests replace: macos_readers.h).
+// Each platform's reader is in machine_identity_<platform>.cpp, chosen by CMake: it fills in what
+// its system tells and leaves the rest unknown, and never fails. On Linux it reads below a root
+// folder ("/" on a real machine; the readers of linux_readers.h, which tests hand fake ones);
+// other platforms ask the system and do not use it (macOS through a table of its calls that tests
+// replace: macos_readers.h; Windows through calls whose answers windows_readers.h reads).
 #ifndef PENDROX_TOOLS_MACHINE_IDENTITY_H
 #define PENDROX_TOOLS_MACHINE_IDENTITY_H
 
+#include <optional>
 #include <string>
 
+// Unknown is std::nullopt for every kind of value (a text, a count, a yes or no), the default of
+// each; the record writes each unknown as its format always has (run_record.cpp).
 struct MachineIdentity {
-  std::string os;            // "Linux", "Windows" or "macOS"
-  std::string architecture;  // "x86_64" or "aarch64"
-  std::string processor;     // the processor's model name, or "unknown"
-  int logicalProcessors;     // 0 when unknown
-  int hypervisor;            // 1 or 0 as the processor (x86) or macOS reports it, -1 when unknown
-  std::string emulator;      // empty on the machine itself; else "Wine 8.0", "user-mode emulator
-                             // (x86_64 processor)" for a program of another architecture,
-                             // "x86-64 emulation on ARM64" (Windows on an ARM64 machine), or
-                             // "Rosetta 2 (x86_64 program on Apple silicon)"
-  std::string nativeArchitecture;  // the machine's own architecture as the system reports it
-                                   // ("x86_64", "aarch64"); empty where it does not tell
+  std::string os;                        // "Linux", "Windows" or "macOS"
+  std::string architecture;              // this build's: "x86_64" or "aarch64"
+  std::optional<std::string> processor;  // the processor's model name
+  std::optional<int> logicalProcessors;  // the logical processors online
+  std::optional<bool> hypervisor;        // as the processor (x86) or macOS reports it
+  std::optional<std::string> emulator;   // empty on the machine itself; else "Wine 8.0",
+                                         // "user-mode emulator (x86_64 processor)" for a program
+                                         // of another architecture, "x86-64 emulation on ARM64"
+                                         // (Windows on an ARM64 machine), or "Rosetta 2 (x86_64
+                                         // program on Apple silicon)"; unknown where the system
+                                         // cannot tell (macOS: sysctl.proc_translated failing)
+  std::optional<std::string> nativeArchitecture;  // the machine's own architecture as the system
+                                                  // reports it ("x86_64", "aarch64")
 };
 
-// The machine, from the readers below.
+// The machine: the platform's reader, the architecture, and the emulator as emulatorOf names it.
 MachineIdentity machineIdentity(const std::string& root = "/");
+
+// Each platform's reader (machine_identity_<platform>.cpp): os and what its system tells of the
+// rest (not the architecture, which machineIdentity adds, nor the system's own emulation, which
+// emulatorOf adds to emulator). Linux: cpuid's brand, else /proc/cpuinfo's model; sysconf;
+// cpuid's hypervisor bit; qemu-user from /proc/cpuinfo. Windows: windowsProcessorModel (cpuid,
+// the registry); GetSystemInfo; cpuid; Wine's wine_get_version; IsWow64Process2. macOS:
+// sysctlbyname (macos_readers.h), Rosetta 2 as the emulator.
+MachineIdentity readPlatformIdentity(const std::string& root);
 
 // Shared by every platform.
 //
-// The architecture this program was built for: "x86_64", "aarch64" or "unknown".
+// The architecture this program is built for: "x86_64" or "aarch64" (a build for another stops
+// at compiling until it is named here).
 std::string architectureName();
 // x86 processors, on any system: the brand string of cpuid leaves 0x80000002 to 0x80000004 without
 // its padding, and bit 31 of ecx in leaf 1, which a hypervisor sets for its guests. Elsewhere (or
-// when the leaves are missing) empty and -1.
-std::string cpuidBrand();
-int cpuidHypervisor();
+// when the leaves are missing, or the brand is empty) unknown.
+std::optional<std::string> cpuidBrand();
+std::optional<bool> cpuidHypervisor();
+// The registers of one cpuid leaf, and what the two above make of them (any system).
+struct CpuidLeaf {
+  unsigned int eax, ebx, ecx, edx;
+};
+// The 48 bytes of leaves 0x80000002 to 0x80000004, each leaf's in the order eax, ebx, ecx, edx, up
+// to the first NUL and without the padding.
+std::string brandStringOf(const CpuidLeaf (&leaves)[3]);
+// Bit 31 of leaf 1's ecx, which hardware leaves 0 and a hypervisor sets for its guests.
+bool hypervisorBitOf(const CpuidLeaf& leaf1);
 // The text without the spaces before and after it, as cpuid and the registry pad a processor's
 // name.
 std::string withoutPadding(const std::string& text);
@@ -58,15 +82,18 @@ std::string userModeEmulator(const std::string& cpuinfo, const std::string& arch
 const unsigned kWindowsMachineX86_64 = 0x8664;
 const unsigned kWindowsMachineArm64 = 0xAA64;
 // The architecture of the native machine that IsWow64Process2 gives: "x86_64", "aarch64", or
-// empty when it did not answer (the call is missing before Windows 10 1709) or names another.
-std::string windowsMachineArchitecture(bool answered, unsigned nativeMachine);
+// unknown when it did not answer (the call is missing before Windows 10 1709) or names another.
+std::optional<std::string> windowsMachineArchitecture(bool answered, unsigned nativeMachine);
 // The system's emulation of a program of architecture on a machine of nativeArchitecture:
 // "x86-64 emulation on ARM64"; empty when the machine is the program's own or unknown.
-std::string systemEmulation(const std::string& architecture, const std::string& nativeArchitecture);
+std::string systemEmulation(const std::string& architecture,
+                            const std::optional<std::string>& nativeArchitecture);
 // The emulator a record names: the one that emulatorRead found (Wine, qemu-user) before the
-// system's own emulation, which Wine hides (it reports the machine that it emulates).
-std::string emulatorOf(const std::string& emulatorRead, const std::string& architecture,
-                       const std::string& nativeArchitecture);
+// system's own emulation, which Wine hides (it reports the machine that it emulates); unknown
+// when emulatorRead is and the system names no emulation of its own.
+std::optional<std::string> emulatorOf(const std::optional<std::string>& emulatorRead,
+                                      const std::string& architecture,
+                                      const std::optional<std::string>& nativeArchitecture);
 // The archive of the release for a system and architecture, named as packaging/release.sh names
 // it (the system in lower case; a zip for Windows, else a tar.gz; one archive of universal
 // programs for every Mac): pendrox-1.0.0-windows-aarch64.zip, pendrox-1.0.0-linux-x86_64.tar.gz,
@@ -77,28 +104,5 @@ std::string releaseArchiveName(const std::string& os, const std::string& archite
 // runs it (systemEmulation names the record's emulator): the archive whose programs run on the
 // machine natively. Empty otherwise.
 std::string emulationAdvice(const MachineIdentity& machine, const std::string& version);
-
-// Each platform's readers (machine_identity_<platform>.cpp).
-//
-// The system's name as a record gives it: "Linux", "Windows", "macOS".
-std::string osName();
-// The processor's model name; empty when unknown. Linux: cpuid's brand, else /proc/cpuinfo's model.
-// Windows: cpuid's brand, else the registry's (registryProcessorName).
-std::string readProcessorModel(const std::string& root);
-// Windows only: the first processor's name as the registry keeps it (ProcessorNameString, the name
-// Task Manager shows), which names a processor that cpuid cannot (ARM64); empty when unreadable.
-std::string registryProcessorName();
-// The logical processors online; 0 when unknown.
-int readLogicalProcessors();
-// 1 when a hypervisor runs the machine, 0 when not, -1 when unknown.
-int readHypervisor();
-// The emulator that runs this program (Wine; qemu-user for a program of another architecture;
-// Rosetta 2); empty when none does. The system's own emulation is told by readNativeArchitecture.
-std::string readEmulator(const std::string& root, const std::string& architecture);
-// The machine's own architecture as the system reports it to this program, even when the system
-// emulates another for it ("x86_64", "aarch64"); empty where it does not tell. Windows:
-// IsWow64Process2. Linux: empty (qemu-user is readEmulator's). macOS: empty (Rosetta 2 is
-// readEmulator's).
-std::string readNativeArchitecture();
 
 #endif  // PENDROX_TOOLS_MACHINE_IDENTITY_H

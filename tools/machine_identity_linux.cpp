@@ -1,40 +1,19 @@
-// The machine's identity on Linux: /proc/cpuinfo below the root, cpuid where the processor has it.
+// The machine's identity on Linux: /proc/cpuinfo below the root (linux_readers.h), cpuid where the
+// processor has it.
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
+#include "linux_readers.h"
 #include "machine_identity.h"
 
-namespace {
-
-// Empty where there is no /proc/cpuinfo (a chroot without /proc).
-std::string cpuinfoText(const std::string& root) {
-  std::string path = root.empty() ? "/" : root;
-  if (path.back() != '/') path += '/';
-  std::ifstream file(path + "proc/cpuinfo");
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
-std::string osName() { return "Linux"; }
-
-std::string readProcessorModel(const std::string& root) {
-  const std::string brand = cpuidBrand();
-  return brand.empty() ? cpuinfoModel(cpuinfoText(root)) : brand;
-}
-
-int readLogicalProcessors() {
+MachineIdentity readPlatformIdentity(const std::string& root) {
+  const std::string cpuinfo = linuxCpuinfo(root);
+  MachineIdentity machine;
+  machine.os = "Linux";
+  machine.processor = linuxProcessorModel(cpuidBrand(), cpuinfo);
   const long count = sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? static_cast<int>(count) : 0;
+  if (count > 0) machine.logicalProcessors = static_cast<int>(count);
+  machine.hypervisor = cpuidHypervisor();
+  // qemu-user passes the host's /proc/cpuinfo through: a processor of another architecture.
+  machine.emulator = userModeEmulator(cpuinfo, architectureName());
+  return machine;
 }
-
-int readHypervisor() { return cpuidHypervisor(); }
-
-// qemu-user passes the host's /proc/cpuinfo through: a processor of another architecture.
-std::string readEmulator(const std::string& root, const std::string& architecture) {
-  return userModeEmulator(cpuinfoText(root), architecture);
-}
-
-std::string readNativeArchitecture() { return ""; }

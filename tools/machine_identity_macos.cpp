@@ -2,19 +2,14 @@
 #include "machine_identity.h"
 #include "macos_readers.h"
 
-std::string osName() { return "macOS"; }
-
-std::string readProcessorModel(const std::string&) {
-  return macosProcessorModel(macosSystemCalls());
+MachineIdentity readPlatformIdentity(const std::string&) {
+  const MacosCalls& calls = macosSystemCalls();
+  MachineIdentity machine;
+  machine.os = "macOS";
+  machine.processor = macosProcessorModel(calls);
+  machine.logicalProcessors = macosLogicalProcessors(calls);
+  machine.hypervisor = macosHypervisor(calls);
+  // Rosetta 2, which runs an x86_64 program on Apple silicon.
+  machine.emulator = macosEmulator(calls, architectureName());
+  return machine;
 }
-
-int readLogicalProcessors() { return macosLogicalProcessors(macosSystemCalls()); }
-
-int readHypervisor() { return macosHypervisor(macosSystemCalls()); }
-
-// Rosetta 2, which runs an x86_64 program on Apple silicon.
-std::string readEmulator(const std::string&, const std::string& architecture) {
-  return macosEmulator(macosSystemCalls(), architecture);
-}
-
-std::string readNativeArchitecture() { return ""; }

@@ -66,34 +66,25 @@ double busyPercentBetween(long long busyBefore, long long totalBefore, long long
   return std::min(100.0, 100.0 * share);
 }
 
-MachineState readMachineState(const std::string& root) {
-  MachineState state;
-  state.powerSource = readPowerSource(root);
-  state.governors = readGovernors(root);
-  state.scalingDriver = readScalingDriver(root);
-  state.energyPreferences = readEnergyPreferences(root);
-  state.boost = readBoost(root);
-  state.powerPlan = readPowerPlan(state.powerPlanSaving);
-  state.busyPercentBeforeRuns = -1;
-  return state;
-}
-
 double measureBusyPercent(const std::string& root, double seconds) {
-  long long busyBefore = 0, totalBefore = 0, busyAfter = 0, totalAfter = 0;
-  if (!readProcessorTimes(root, busyBefore, totalBefore)) return -1;
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  if (!readProcessorTimes(root, busyAfter, totalAfter)) return -1;
-  return busyPercentBetween(busyBefore, totalBefore, busyAfter, totalAfter);
+  return measureBusyPercent(
+      [&root](long long& busy, long long& total) { return readProcessorTimes(root, busy, total); },
+      seconds);
 }
 
-RunCounters readRunCounters(const std::string& root) {
-  return {readThrottleEvents(root), readStealTicks(root)};
+double measureBusyPercent(const std::function<bool(long long& busy, long long& total)>& readTimes,
+                          double seconds) {
+  long long busyBefore = 0, totalBefore = 0, busyAfter = 0, totalAfter = 0;
+  if (!readTimes(busyBefore, totalBefore)) return -1;
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  if (!readTimes(busyAfter, totalAfter)) return -1;
+  return busyPercentBetween(busyBefore, totalBefore, busyAfter, totalAfter);
 }
 
 double stealSecondsBetween(const RunCounters& before, const RunCounters& after) {
   if (before.stealTicks < 0 || after.stealTicks < before.stealTicks) return -1;
-  const long long perSecond = stealTicksPerSecond();
-  if (perSecond <= 0) return -1;
+  const long long perSecond = after.stealTicksPerSecond;
+  if (perSecond <= 0 || before.stealTicksPerSecond != perSecond) return -1;
   return static_cast<double>(after.stealTicks - before.stealTicks) / static_cast<double>(perSecond);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "machine_state.h"
+#include "windows_readers.h"
 
 namespace {
 
@@ -59,14 +60,8 @@ std::string friendlyName(const GUID* scheme) {
   return utf8Of(name);
 }
 
-long long ticksOf(const FILETIME& time) {
-  return static_cast<long long>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) |
-                                time.dwLowDateTime);
-}
-
-}  // namespace
-
-std::string readPowerSource(const std::string&) {
+// The power source from GetSystemPowerStatus; empty when unknown.
+std::string powerSource() {
   SYSTEM_POWER_STATUS status;
   if (!GetSystemPowerStatus(&status)) return "";
   // ACLineStatus: 0 offline, 1 online, 255 unknown; BatteryFlag 128: no system battery, 255:
@@ -78,15 +73,8 @@ std::string readPowerSource(const std::string&) {
   return "";
 }
 
-std::vector<std::string> readGovernors(const std::string&) { return {}; }
-
-std::string readScalingDriver(const std::string&) { return ""; }
-
-std::vector<std::string> readEnergyPreferences(const std::string&) { return {}; }
-
-int readBoost(const std::string&) { return -1; }
-
-std::string readPowerPlan(bool& saving) {
+// The active power plan's name, and in saving whether it is Power saver.
+std::string powerPlan(bool& saving) {
   saving = false;
   GUID* scheme = nullptr;
   if (PowerGetActiveScheme(nullptr, &scheme) != ERROR_SUCCESS || scheme == nullptr) return "";
@@ -99,22 +87,23 @@ std::string readPowerPlan(bool& saving) {
   return name.empty() ? "{" + guid + "}" : name;
 }
 
-long long readThrottleEvents(const std::string&) { return -1; }
+}  // namespace
 
-long long readStealTicks(const std::string&) { return -1; }
-
-bool readProcessorTimes(const std::string&, long long& busy, long long& total) {
-  // GetSystemTimes' kernel time includes the idle time; in 100 ns units, not ticks, which the
-  // share between two readings does not see.
-  FILETIME idle, kernel, user;
-  if (!GetSystemTimes(&idle, &kernel, &user)) return false;
-  const long long idleTime = ticksOf(idle), kernelTime = ticksOf(kernel), userTime = ticksOf(user);
-  if (idleTime < 0 || kernelTime < idleTime || userTime < 0) return false;
-  busy = kernelTime - idleTime + userTime;
-  total = kernelTime + userTime;
-  return true;
+MachineState readMachineState(const std::string&) {
+  MachineState state;
+  state.powerSource = powerSource();
+  state.powerPlan = powerPlan(state.powerPlanSaving);
+  return state;
 }
 
-long long stealTicksPerSecond() { return 0; }
+// Windows has no throttle or steal counts that a program without privileges can read.
+RunCounters readRunCounters(const std::string&) { return {}; }
+
+bool readProcessorTimes(const std::string&, long long& busy, long long& total) {
+  FILETIME idle, kernel, user;
+  return GetSystemTimes(&idle, &kernel, &user) &&
+         systemTimesBusyAndTotal(fileTimeOf(idle), fileTimeOf(kernel), fileTimeOf(user), busy,
+                                 total);
+}
 
 std::string frequencyPolicyName() { return "power plan"; }

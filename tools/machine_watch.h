@@ -1,7 +1,7 @@
 // What the machine does around repeated runs: its state before the first run, and its counters
-// (heat throttling, a hypervisor's steal) read before and after each run. On Linux they are read
-// below a root folder ("/" on a real machine; tests pass a fake one whose counters they move during
-// a run); on Windows the readers ask the system.
+// (heat throttling, a hypervisor's steal) read before and after each run, by the platform's readers
+// (below a root folder, "/" on a real machine, where they read one) or by a reader of counters that
+// tests hand in and move during a run.
 #ifndef PENDROX_TOOLS_MACHINE_WATCH_H
 #define PENDROX_TOOLS_MACHINE_WATCH_H
 
@@ -17,10 +17,10 @@
 // The machine, what it was set to before the first run, and what it did during each run (one
 // element per run watched, in order).
 struct MachineWatch {
-  std::string root;
   MachineIdentity identity;
   MachineState state;
   std::vector<RunMachine> runs;
+  std::function<RunCounters()> readCounters;  // readRunCounters of the root
 };
 
 // Reads the machine and its state below root, with the share of the processor that other programs

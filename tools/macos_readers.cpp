@@ -1,6 +1,7 @@
 #include "macos_readers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -18,48 +19,68 @@ std::string textUpToNul(const std::vector<char>& buffer) {
   return end == buffer.end() ? "" : std::string(buffer.begin(), end);
 }
 
-// A string value: its size asked first, then the value; empty when unknown.
+// A string value: its size asked first, then the value, asked once more at the size that an ENOMEM
+// writes back (a value that grew between the two calls); empty when unknown.
 std::string sysctlText(const MacosCalls& calls, const char* name) {
   std::size_t size = 0;
-  if (calls.sysctlByName(name, nullptr, &size, nullptr, 0) != 0 || size == 0 ||
-      size > kLongestAnswer)
-    return "";
-  std::vector<char> buffer(size);
-  if (calls.sysctlByName(name, buffer.data(), &size, nullptr, 0) != 0) return "";
-  buffer.resize(std::min(size, buffer.size()));
-  return textUpToNul(buffer);
+  if (calls.sysctlByName(name, nullptr, &size, nullptr, 0) != 0) return "";
+  for (int attempt = 0; attempt < 2; attempt++) {
+    if (size == 0 || size > kLongestAnswer) return "";
+    std::vector<char> buffer(size);
+    errno = 0;
+    if (calls.sysctlByName(name, buffer.data(), &size, nullptr, 0) == 0) {
+      buffer.resize(std::min(size, buffer.size()));
+      return textUpToNul(buffer);
+    }
+    if (errno != ENOMEM || size <= buffer.size()) return "";
+  }
+  return "";
 }
 
-// An int32 value; false when the name is unknown or its value is not 4 bytes.
-bool sysctlInt32(const MacosCalls& calls, const char* name, std::int32_t& value) {
+// An int32 value, or the error of the call (ENOMEM for a value of more than 4 bytes); EINVAL for
+// a value of fewer.
+int sysctlInt32(const MacosCalls& calls, const char* name, std::int32_t& value) {
   std::int32_t read = 0;
   std::size_t size = sizeof read;
-  if (calls.sysctlByName(name, &read, &size, nullptr, 0) != 0 || size != sizeof read) return false;
+  errno = 0;
+  if (calls.sysctlByName(name, &read, &size, nullptr, 0) != 0) return errno != 0 ? errno : EINVAL;
+  if (size != sizeof read) return EINVAL;
   value = read;
-  return true;
+  return 0;
+}
+
+std::optional<std::string> knownText(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 }  // namespace
 
-std::string macosProcessorModel(const MacosCalls& calls) {
-  return sysctlText(calls, "machdep.cpu.brand_string");
+std::optional<std::string> macosProcessorModel(const MacosCalls& calls) {
+  return knownText(sysctlText(calls, "machdep.cpu.brand_string"));
 }
 
-int macosLogicalProcessors(const MacosCalls& calls) {
+std::optional<int> macosLogicalProcessors(const MacosCalls& calls) {
   std::int32_t count = 0;
-  return sysctlInt32(calls, "hw.logicalcpu", count) && count > 0 ? count : 0;
+  if (sysctlInt32(calls, "hw.logicalcpu", count) != 0 || count <= 0) return std::nullopt;
+  return count;
 }
 
-int macosHypervisor(const MacosCalls& calls) {
+std::optional<bool> macosHypervisor(const MacosCalls& calls) {
   std::int32_t present = -1;
-  if (!sysctlInt32(calls, "kern.hv_vmm_present", present)) return -1;
-  return present == 0 || present == 1 ? present : -1;
+  if (sysctlInt32(calls, "kern.hv_vmm_present", present) != 0 || (present != 0 && present != 1))
+    return std::nullopt;
+  return present == 1;
 }
 
-std::string macosEmulator(const MacosCalls& calls, const std::string& architecture) {
+std::optional<std::string> macosEmulator(const MacosCalls& calls, const std::string& architecture) {
   std::int32_t translated = 0;
-  if (!sysctlInt32(calls, "sysctl.proc_translated", translated) || translated != 1) return "";
-  return "Rosetta 2 (" + architecture + " program on Apple silicon)";
+  const int error = sysctlInt32(calls, "sysctl.proc_translated", translated);
+  if (error == ENOENT) return "";
+  if (error != 0) return std::nullopt;
+  if (translated == 1) return "Rosetta 2 (" + architecture + " program on Apple silicon)";
+  if (translated == 0) return "";
+  return std::nullopt;
 }
 
 std::string macosExecutablePath(const MacosCalls& calls) {

@@ -5,19 +5,21 @@
 // macos_readers.cpp include no Apple header: the calls' shapes and the few constants they take are
 // repeated here, and macos_calls.cpp checks them against Apple's headers when it is built.
 //
-// The readers return unknown as machine_identity.h and machine_state.h say (an empty string, 0,
-// -1, false) and never fail.
+// The readers return unknown as machine_identity.h and machine_state.h say (std::nullopt for the
+// identity's values; false for the processor times; an empty path) and never fail.
 #ifndef PENDROX_TOOLS_MACOS_READERS_H
 #define PENDROX_TOOLS_MACOS_READERS_H
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct MacosCalls {
-  // sysctlbyname(3): 0 on success, -1 with errno set on failure (ENOENT for an unknown name,
-  // ENOMEM when the value does not fit *oldLength bytes). With oldValue null it only sets
-  // *oldLength to the value's size. A string comes with its NUL; the integers read here are int32.
+  // sysctlbyname(3): 0 on success, -1 with errno set on failure (ENOENT for an unknown name;
+  // ENOMEM when the value does not fit *oldLength bytes, which it then sets to the size needed).
+  // With oldValue null it only sets *oldLength to the value's size. A string comes with its NUL;
+  // the integers read here are int32.
   int (*sysctlByName)(const char* name, void* oldValue, std::size_t* oldLength, void* newValue,
                       std::size_t newLength);
   // dyld's _NSGetExecutablePath(3): 0 with a path of the program's file in buffer, NUL-terminated,
@@ -39,17 +41,19 @@ constexpr int kCpuStateNice = 3;
 
 // The readers.
 //
-// machdep.cpu.brand_string: "Apple M2 Pro", or an Intel processor's brand; empty when unknown.
-std::string macosProcessorModel(const MacosCalls& calls);
-// hw.logicalcpu; 0 when unknown.
-int macosLogicalProcessors(const MacosCalls& calls);
-// kern.hv_vmm_present: 1 in a virtual machine, 0 on the machine itself; -1 when the name is
+// machdep.cpu.brand_string: "Apple M2 Pro", or an Intel processor's brand; unknown when missing or
+// empty.
+std::optional<std::string> macosProcessorModel(const MacosCalls& calls);
+// hw.logicalcpu; unknown when missing or not above 0.
+std::optional<int> macosLogicalProcessors(const MacosCalls& calls);
+// kern.hv_vmm_present: 1 in a virtual machine, 0 on the machine itself; unknown when the name is
 // missing or its value is neither.
-int macosHypervisor(const MacosCalls& calls);
-// sysctl.proc_translated is 1 in a process that Rosetta 2 translates: "Rosetta 2 (x86_64 program
-// on Apple silicon)" for a program of that architecture. Empty when it is 0, or missing (Intel
-// Macs, and systems before Rosetta 2).
-std::string macosEmulator(const MacosCalls& calls, const std::string& architecture);
+std::optional<bool> macosHypervisor(const MacosCalls& calls);
+// sysctl.proc_translated, as Apple's "About the Rosetta translation environment" reads it: 1 in a
+// process that Rosetta 2 translates, "Rosetta 2 (x86_64 program on Apple silicon)" for a program
+// of that architecture; 0, or failing with ENOENT (Intel Macs, systems before Rosetta 2): native,
+// empty; failing with another error, or another value: unknown.
+std::optional<std::string> macosEmulator(const MacosCalls& calls, const std::string& architecture);
 // The path of the program's own file as dyld gives it (it may pass through a symbolic link); empty
 // when unknown.
 std::string macosExecutablePath(const MacosCalls& calls);

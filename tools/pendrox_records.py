@@ -137,6 +137,9 @@ def when(holds, **figures):
     return figures if holds else None
 
 
+# The emulator a record names where the system could not tell whether one ran the program.
+UNKNOWN_EMULATOR = "unknown"
+
 # Each counting rule's condition, under the rule's name in record_rules.txt: None where it does not
 # hold for a record, else the figures of its text (count, a CountFacts). The file gives the rules'
 # order, texts, marks and formats; a rule without its condition here, or a condition without its
@@ -145,7 +148,9 @@ def when(holds, **figures):
 COUNT_CONDITIONS = {
     "not_verified": lambda count: when(not count.verified),
     "not_release": lambda count: when(not count.release),
-    "emulator": lambda count: when(count.emulator is not None, emulator=count.emulator),
+    "emulator": lambda count: when(count.emulator not in (None, UNKNOWN_EMULATOR),
+                                   emulator=count.emulator),
+    "emulator_unknown": lambda count: when(count.emulator == UNKNOWN_EMULATOR),
     "battery": lambda count: when(count.state.battery),
     "power_plan": lambda count: when(count.state.power_saving and count.state.plan is not None,
                                      plan=count.state.plan),

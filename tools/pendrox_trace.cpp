@@ -271,7 +271,8 @@ void reportRuns(const Repetition& repetition, int runs, const char* reference,
   made.summary = summary;
   made.steadiness = steadiness;
   made.verified = verified;
-  made.countReasons = countReasons({verified, buildIdentity().releaseBuild, machine.emulator},
+  made.countReasons = countReasons({verified, buildIdentity().releaseBuild,
+                                    machine.emulator.value_or(""), machine.emulator.has_value()},
                                    watch.state, steadiness);
   made.fingerprint = fingerprintOf(repetition.firstTrace);
   record.write(made, machine);

@@ -2,10 +2,11 @@
 // and can be matched with the checksums a release publishes for its programs.
 //
 // The reading of the file and the digest's text are shared (program_checksum.cpp); the digest
-// itself and the program's own file are each platform's (program_checksum_<platform>.cpp): the
-// platform's maintained SHA-256 (libmd's on Linux, statically linked into the release programs;
-// the system's CNG, bcrypt.dll, on Windows; CommonCrypto, in libSystem, on macOS). A build without
-// one says "unknown" with an empty string rather than guess.
+// itself and the opening of the program's own file (program_file.h) are each platform's
+// (program_checksum_<platform>.cpp): the platform's maintained SHA-256 (libmd's on Linux,
+// statically linked into the release programs; the system's CNG, bcrypt.dll, on Windows;
+// CommonCrypto, in libSystem, on macOS). A build without one says "unknown" with an empty string
+// rather than guess.
 #ifndef PENDROX_TOOLS_PROGRAM_CHECKSUM_H
 #define PENDROX_TOOLS_PROGRAM_CHECKSUM_H
 
@@ -19,8 +20,7 @@
 // be read or the platform has no digest.
 std::string fileSha256(const std::string& path);
 
-// The SHA-256 of this program's own file (/proc/self/exe on Linux, _NSGetExecutablePath's on
-// macOS, the module's file on Windows); empty when unknown.
+// The SHA-256 of this program's own file (programFile); empty when unknown.
 std::string programSha256();
 
 // Shared by the platform files.
@@ -38,9 +38,5 @@ std::string sha256AndClose(std::FILE* file);
 // The SHA-256 of every byte of an open file by the platform's digest; false when a read fails or
 // the build has no digest.
 bool platformSha256(std::FILE* file, Sha256Digest& digest);
-// Each POSIX platform's: the path of this program's own file, which programSha256 reads and
-// separate_run_posix.cpp starts again (/proc/self/exe on Linux, _NSGetExecutablePath's on macOS);
-// empty when unknown. Windows opens its module's file by its wide name, in its own file.
-std::string programFile();
 
 #endif  // PENDROX_TOOLS_PROGRAM_CHECKSUM_H

@@ -1,6 +1,6 @@
-// The program's checksum on Linux: libmd's SHA-256 of /proc/self/exe, which names the program's
-// file (under qemu-user too, the emulated program's).
+// The program's checksum on Linux: libmd's SHA-256 of its file (program_file.h).
 #include "program_checksum.h"
+#include "program_file.h"
 
 #ifdef PENDROX_HAVE_LIBMD
 #include <sha2.h>
@@ -25,6 +25,4 @@ bool platformSha256(std::FILE*, Sha256Digest&) { return false; }
 
 #endif
 
-std::string programFile() { return "/proc/self/exe"; }
-
-std::string programSha256() { return fileSha256(programFile()); }
+std::string programSha256() { return fileSha256(programFile().string()); }

@@ -1,9 +1,9 @@
-// The program's checksum on macOS: CommonCrypto's SHA-256 (in libSystem) of the file that dyld's
-// _NSGetExecutablePath names (the reader is in macos_readers.cpp).
+// The program's checksum on macOS: CommonCrypto's SHA-256 (in libSystem) of its file
+// (program_file.h).
 #include <CommonCrypto/CommonDigest.h>
 
-#include "macos_readers.h"
 #include "program_checksum.h"
+#include "program_file.h"
 
 static_assert(CC_SHA256_DIGEST_LENGTH == sizeof(Sha256Digest), "a SHA-256 digest's bytes");
 
@@ -19,6 +19,4 @@ bool platformSha256(std::FILE* file, Sha256Digest& digest) {
   return whole;
 }
 
-std::string programFile() { return macosExecutablePath(macosSystemCalls()); }
-
-std::string programSha256() { return fileSha256(programFile()); }
+std::string programSha256() { return fileSha256(programFile().string()); }

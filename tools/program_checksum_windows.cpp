@@ -1,4 +1,4 @@
-// The program's checksum on Windows: CNG's SHA-256 of the module's own file.
+// The program's checksum on Windows: CNG's SHA-256 of the module's own file (program_file.h).
 #include <windows.h>
 // (After windows.h, whose types it uses.)
 #include <bcrypt.h>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "program_checksum.h"
+#include "program_file.h"
 
 namespace {
 
@@ -33,19 +34,6 @@ bool digestWith(BCRYPT_ALG_HANDLE algorithm, std::FILE* file, Sha256Digest& dige
   return finished;
 }
 
-// The module's full path, however long: GetModuleFileNameW cuts it to the buffer without saying
-// how much is needed.
-std::wstring ownFileName() {
-  std::vector<wchar_t> name(MAX_PATH);
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (length == 0) return L"";
-    if (length < name.size()) return std::wstring(name.data(), length);
-    if (name.size() >= 32768) return L"";
-    name.resize(name.size() * 2);
-  }
-}
-
 }  // namespace
 
 bool platformSha256(std::FILE* file, Sha256Digest& digest) {
@@ -59,6 +47,6 @@ bool platformSha256(std::FILE* file, Sha256Digest& digest) {
 
 std::string programSha256() {
   // Opened by its wide name: the ANSI code page may not spell the folder's name.
-  const std::wstring name = ownFileName();
-  return name.empty() ? "" : sha256AndClose(_wfopen(name.c_str(), L"rb"));
+  const std::filesystem::path file = programFile();
+  return file.empty() ? "" : sha256AndClose(_wfopen(file.c_str(), L"rb"));
 }

@@ -86,16 +86,25 @@ json machineStateJson(const MachineState& state) {
            nullWhen(state.busyPercentBeforeRuns < 0, state.busyPercentBeforeRuns)}};
 }
 
+template <typename Value>
+json nullWhenUnknown(const std::optional<Value>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+// The machine as the record's format has always written it: an unknown model and emulator as
+// "unknown", unknown logical processors as 0, no emulator and an unknown hypervisor as null.
 json machineJson(const MachineIdentity& machine) {
-  return {
-      {"platform",
-       {{"os", machine.os},
-        {"architecture", machine.architecture},
-        {"emulator", machine.emulator.empty() ? json(nullptr) : json(machine.emulator)}}},
-      {"processor",
-       {{"model", machine.processor},
-        {"logical_processors", machine.logicalProcessors},
-        {"hypervisor", machine.hypervisor < 0 ? json(nullptr) : json(machine.hypervisor == 1)}}}};
+  const std::optional<std::string>& emulator = machine.emulator;
+  return {{"platform",
+           {{"os", machine.os},
+            {"architecture", machine.architecture},
+            {"emulator", !emulator           ? json("unknown")
+                         : emulator->empty() ? json(nullptr)
+                                             : json(*emulator)}}},
+          {"processor",
+           {{"model", machine.processor.value_or("unknown")},
+            {"logical_processors", machine.logicalProcessors.value_or(0)},
+            {"hypervisor", nullWhenUnknown(machine.hypervisor)}}}};
 }
 
 // The figures over the runs, as summarizeRuns and judgeRuns give them.

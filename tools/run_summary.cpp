@@ -141,6 +141,8 @@ constexpr CountCondition kCountConditions[] = {
      [](const CountFacts& f) -> Figures {
        return {{"emulator", f.conditions.emulator}};
      }},
+    {"emulator_unknown", [](const CountFacts& f) { return !f.conditions.emulatorKnown; },
+     noFigures},
     {"battery", [](const CountFacts& f) { return f.state.powerSource == "battery"; }, noFigures},
     {"power_plan",
      [](const CountFacts& f) { return powerSaving(f.state) && f.state.powerPlanSaving; },

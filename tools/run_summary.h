@@ -83,11 +83,14 @@ Steadiness judgeRuns(const std::vector<RunTimes>& runs, const RunSummary& summar
 struct RunConditions {
   bool verified;
   bool releaseBuild;
-  std::string emulator;  // empty on the machine itself
+  std::string emulator;       // empty on the machine itself
+  bool emulatorKnown = true;  // false where the system cannot tell whether an emulator runs the
+                              // program (MachineIdentity's emulator unknown); emulator is empty
 };
 
 // Why the number does not count: the texts of the counting rules that hold (kCountRules, from
-// tools/record_rules.txt), in the file's order; empty when it counts. The state adds battery
+// tools/record_rules.txt), in the file's order; empty when it counts. An unknown emulator does
+// not count either. The state adds battery
 // power and a power-saving frequency policy or power plan; the verdict adds unsteady or not
 // judged.
 std::vector<std::string> countReasons(const RunConditions& conditions, const MachineState& state,

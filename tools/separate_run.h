@@ -23,10 +23,10 @@ struct ChildOutcome {
 // Starts this program's own file with arguments, standard input and standard error shared with
 // this process, reads its standard output to the end and waits for it; the outcome says when the
 // child could not start. On a POSIX system the file is selfLink, by default the one the platform
-// names (programFile: /proc/self/exe on Linux, _NSGetExecutablePath's on macOS), or startName
-// (argv[0], looked up in PATH when it names no folder) where that does not exist or is unknown: on
-// a Linux without /proc, or in a test that names a missing link to stand for one. Windows asks for
-// the module's file.
+// names (programFile, program_file.h: /proc/self/exe on Linux, _NSGetExecutablePath's on macOS), or
+// startName (argv[0], looked up in PATH when it names no folder) where that does not exist or is
+// unknown: on a Linux without /proc, or in a test that names a missing link to stand for one.
+// Windows asks for the module's file.
 ChildOutcome runThisProgram(const char* startName, const std::vector<std::string>& arguments,
                             const char* selfLink = nullptr);
 

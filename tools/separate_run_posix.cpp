@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "program_checksum.h"
+#include "program_file.h"
 #include "separate_run.h"
 
 extern char** environ;
@@ -84,7 +84,7 @@ ChildOutcome runChild(const std::string& self, const char* startName,
 
 ChildOutcome runThisProgram(const char* startName, const std::vector<std::string>& arguments,
                             const char* selfLink) {
-  return runChild(selfLink != nullptr ? selfLink : programFile(), startName, arguments);
+  return runChild(selfLink != nullptr ? selfLink : programFile().string(), startName, arguments);
 }
 
 long thisProcessId() { return static_cast<long>(getpid()); }

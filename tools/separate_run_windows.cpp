@@ -3,19 +3,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include "program_file.h"
 #include "separate_run.h"
 
 namespace {
-
-std::wstring thisProgramFile() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (length == 0) return L"";
-    if (length < path.size()) return path.substr(0, length);
-    path.resize(path.size() * 2);
-  }
-}
 
 // A Windows file name holds no double quote, so quoting the program and passing arguments that
 // hold no space or quote needs no escaping.
@@ -68,7 +59,7 @@ ChildOutcome runChild(const std::wstring& program, const std::vector<std::string
 }  // namespace
 
 ChildOutcome runThisProgram(const char*, const std::vector<std::string>& arguments, const char*) {
-  const std::wstring program = thisProgramFile();
+  const std::wstring program = programFile().wstring();
   if (program.empty()) return startFailure("its program file is unknown");
   return runChild(program, arguments);
 }

@@ -1,0 +1,3 @@
+#include "program_file.h"
+
+std::filesystem::path programFile() { return "/proc/self/exe"; }
