@@ -185,6 +185,10 @@ TEST(MacosReaders, HvVmmPresentTellsAHypervisor) {
 // environment" reads sysctl.proc_translated.
 TEST(MacosReaders, ProcTranslatedNamesRosettaAndTheRecordDoesNotCount) {
   const std::string rosetta = "Rosetta 2 (x86_64 program on Apple silicon)";
+  const std::string unknown =
+      std::find_if(kCountRules.begin(), kCountRules.end(), [](const CountRule& rule) {
+        return std::strcmp(rule.name, "emulator_unknown") == 0;
+      })->text;
   const struct {
     const char* documented;
     std::vector<SysctlValue> values;
@@ -200,15 +204,15 @@ TEST(MacosReaders, ProcTranslatedNamesRosettaAndTheRecordDoesNotCount) {
       {"EPERM, an error other than ENOENT: unknown",
        {failing("sysctl.proc_translated", EPERM)},
        std::nullopt,
-       {kCountEmulatorUnknown}},
+       {unknown}},
       {"EINVAL, an error other than ENOENT: unknown",
        {failing("sysctl.proc_translated", EINVAL)},
        std::nullopt,
-       {kCountEmulatorUnknown}},
+       {unknown}},
       {"another value, which Apple does not document: unknown",
        {int32("sysctl.proc_translated", 2)},
        std::nullopt,
-       {kCountEmulatorUnknown}},
+       {unknown}},
   };
   for (const auto& c : cases) {
     sysctlValues = c.values;
