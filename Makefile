@@ -176,7 +176,7 @@ node_modules/.package-lock.json: package.json package-lock.json
 # The Linux programs on musl, built by the cross compiler (cmake/zig.cmake): static, with the
 # project's copy of glibc's generator, as the macOS programs are built; test-portable checks them
 # against the glibc goldens and --verify (tests/portable/musl_test.sh), the aarch64 ones under
-# qemu-aarch64, and fails when either set fails.
+# qemu-aarch64 (--verify through tests/emulation/binfmt_run.sh), and fails when either set fails.
 PORTABLE_TARGETS := x86_64-linux-musl aarch64-linux-musl
 portable: node_modules/.package-lock.json
 	$(foreach target,$(PORTABLE_TARGETS),\
@@ -186,12 +186,12 @@ portable: node_modules/.package-lock.json
 	    -DPENDROX_BUILD_TESTS=OFF $(CMAKE_FLAGS) && \
 	  cmake --build $(PORTABLE_DIR)/$(target) --target pendrox pendrox-trace -j $(JOBS) &&) true
 
-test-portable: portable
+test-portable: portable emulator
 	status=0; \
 	bash tests/portable/musl_test.sh $(PORTABLE_DIR)/x86_64-linux-musl \
 	  "Advanced Micro Devices X86-64" || status=1; \
-	bash tests/portable/musl_test.sh $(PORTABLE_DIR)/aarch64-linux-musl AArch64 qemu-aarch64 || \
-	  status=1; \
+	bash tests/portable/musl_test.sh $(PORTABLE_DIR)/aarch64-linux-musl AArch64 qemu-aarch64 \
+	  $(STATIC_QEMU) || status=1; \
 	exit $$status
 
 # Every release archive and SHA256SUMS in $(RELEASE_DIR), built reproducibly (packaging/release.sh;
@@ -204,9 +204,10 @@ release: node_modules/.package-lock.json
 package: release
 
 # Checks the archives and SHA256SUMS, unpacks each archive into a temporary folder and runs the
-# programs there (tests/release/package_test.sh).
-test-release: release
-	bash tests/release/package_test.sh $(RELEASE_DIR)
+# programs there (tests/release/package_test.sh; the aarch64 pendrox-trace --verify through
+# tests/emulation/binfmt_run.sh).
+test-release: release emulator
+	bash tests/release/package_test.sh $(RELEASE_DIR) $(STATIC_QEMU)
 
 test-package: test-release
 
