@@ -70,7 +70,7 @@ foreach(test IN LISTS PENDROX_BINFMT_TESTS)
                    --gtest_filter=${test})
   # A filter that matches no test passes in GoogleTest: here it fails.
   set_tests_properties(BinfmtMisc.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
-                       FAIL_REGULAR_EXPRESSION "\\[  PASSED  \\] 0 tests")
+                       FAIL_REGULAR_EXPRESSION "\\] 0 tests from 0 test suites ran")
 endforeach()
 # The tool itself: the foreign program that starts itself passes through it, nothing leaks, and a
 # refusal gives its reason.

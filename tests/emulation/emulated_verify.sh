@@ -63,7 +63,7 @@ EOF
   else
     fail "$name: pendrox_records.py${sums:+ --sums} does not mark it M${sums:+ and not P} with the \
 emulator as its reason:"
-    sed 's/^/     /' <<< "$table"
+    printf '%s\n' "$table" | sed 's/^/     /'
     return 1
   fi
 }
