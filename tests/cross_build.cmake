@@ -43,12 +43,13 @@ set(PENDROX_TEST_INSTANCE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-i
 # Left out: the audit of 100 members of 22223 rooms: 51 CPU seconds natively and 201 under
 # qemu-aarch64 (where it passes); nothing in it depends on the architecture.
 #
-# The tests whose --verify starts its runs' processes start the program's own file, which the host
-# runs only where binfmt_misc hands it to an emulator: they run apart, each through
+# The tests whose programs start their own file again (--verify's runs, the test program itself)
+# start a program that the host runs only where binfmt_misc hands it to an emulator: they run apart, each through
 # tests/emulation/binfmt_run.sh, which registers the static qemu-aarch64 (make emulator fetches it
 # into build-emulation/) in a binfmt_misc of a user namespace's own. Where the kernel refuses that,
 # they are skipped with its reason, and fail under CI=true.
 set(PENDROX_BINFMT_TESTS
+    SeparateRun.ThisProgramStartsAgainInAProcessOfItsOwn
     Trace.VerifyNamesTheFirstDifferingLineOfAnotherInstance
     Trace.VerifyReportsARunWhoseProcessWasKilled RunRecord.VerifiedRunsEachRunInAProcessOfItsOwn
     RecordEndToEnd.*)
@@ -68,9 +69,12 @@ foreach(test IN LISTS PENDROX_BINFMT_TESTS)
   add_test(NAME BinfmtMisc.${name}
            COMMAND ${binfmt_run} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:pendrox_tests>
                    --gtest_filter=${test})
-  # A filter that matches no test passes in GoogleTest: here it fails.
-  set_tests_properties(BinfmtMisc.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
-                       FAIL_REGULAR_EXPRESSION "\\] 0 tests from 0 test suites ran")
+  # A filter that matches no test, and a test that skips itself, pass in GoogleTest: here they
+  # fail.
+  set_tests_properties(
+    BinfmtMisc.${name}
+    PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
+               FAIL_REGULAR_EXPRESSION "\\] 0 tests from 0 test suites ran|\\[  SKIPPED \\]")
 endforeach()
 # The tool itself: the foreign program that starts itself passes through it, nothing leaks, and a
 # refusal gives its reason.
