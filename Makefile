@@ -18,6 +18,10 @@ CMAKE_FLAGS ?=
 JOBS ?= 2
 WINDOWS_BUILD_DIR ?= build-windows
 AARCH64_BUILD_DIR ?= build-aarch64
+# The static qemu-aarch64 (Debian's qemu-user-static, taken as a file: make emulator) that
+# tests/emulation/binfmt_run.sh registers in a binfmt_misc of a user namespace's own.
+EMULATION_DIR ?= build-emulation
+STATIC_QEMU := $(abspath $(EMULATION_DIR))/qemu-aarch64-static
 RELEASE_DIR ?= build-release
 RELEASE_WORK_DIR ?= build-release-work
 WINDOWS_TOOLCHAIN := $(CURDIR)/cmake/mingw-w64-x86_64.cmake
@@ -39,7 +43,8 @@ SANITIZER_ENV := ASAN_OPTIONS=exitcode=66 UBSAN_OPTIONS=exitcode=66:print_stackt
 # The workload never gets down to 45 slots on it: all 100 generations run every operator.
 WORKLOAD_INSTANCE := tests/data/crowded100.ttp
 
-.PHONY: all build run record test windows test-windows aarch64 test-aarch64 portable test-portable \
+.PHONY: all build run record test windows test-windows emulator aarch64 test-aarch64 portable \
+  test-portable \
   release package test-release test-package test-reproducible clean help
 
 all: build
@@ -55,8 +60,11 @@ help:
 	@echo "make fuzz           the instance reader's fuzz target for FUZZ_SECONDS ($(FUZZ_SECONDS)) s"
 	@echo "make windows        cross-build the Windows programs in $(WINDOWS_BUILD_DIR)"
 	@echo "make test-windows   the Windows unit and end-to-end tests, under Wine"
+	@echo "make emulator       fetch Debian's static qemu-aarch64 into $(EMULATION_DIR) (a file, not"
+	@echo "                   installed), which starts aarch64 programs in tests/emulation/binfmt_run.sh"
 	@echo "make aarch64        cross-build the 64-bit ARM Linux programs in $(AARCH64_BUILD_DIR)"
-	@echo "make test-aarch64   the Linux test suite of the ARM build, under qemu-aarch64"
+	@echo "make test-aarch64   the Linux test suite of the ARM build, under qemu-aarch64 (the tests whose"
+	@echo "                   programs start their own file through tests/emulation/binfmt_run.sh)"
 	@echo "make portable       the Linux programs on musl, built by the pinned Zig (npm ci), in"
 	@echo "                   $(PORTABLE_DIR)/x86_64-linux-musl and $(PORTABLE_DIR)/aarch64-linux-musl"
 	@echo "make test-portable  their goldens and --verify, the aarch64 ones under qemu-aarch64"
@@ -140,14 +148,22 @@ windows:
 test-windows: windows
 	cd $(WINDOWS_BUILD_DIR) && $(CTEST) --output-on-failure -j $(JOBS)
 
+# Fetched once (tests/emulation/fetch_qemu.sh); make clean removes it.
+emulator: $(STATIC_QEMU)
+
+$(STATIC_QEMU):
+	bash tests/emulation/fetch_qemu.sh $(EMULATION_DIR)
+
 # The 64-bit ARM Linux programs, cross-built like the release ones (static); the whole Linux test
-# suite runs them under qemu-aarch64.
+# suite runs them under qemu-aarch64, the tests whose programs start their own file through
+# tests/emulation/binfmt_run.sh.
 aarch64:
 	$(call configure,$(AARCH64_BUILD_DIR),-DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(AARCH64_TOOLCHAIN) -DPENDROX_RELEASE=ON)
+	  -DCMAKE_TOOLCHAIN_FILE=$(AARCH64_TOOLCHAIN) -DPENDROX_RELEASE=ON \
+	  -DPENDROX_STATIC_QEMU=$(STATIC_QEMU))
 	cmake --build $(AARCH64_BUILD_DIR) -j $(JOBS)
 
-test-aarch64: aarch64
+test-aarch64: aarch64 emulator
 	cd $(AARCH64_BUILD_DIR) && $(CTEST) --output-on-failure -j $(JOBS)
 
 # The pinned cross compiler, installed by npm ci from package-lock.json (npm writes its own
@@ -158,7 +174,7 @@ node_modules/.package-lock.json: package.json package-lock.json
 # The Linux programs on musl, built by the cross compiler (cmake/zig.cmake): static, with the
 # project's copy of glibc's generator, as the macOS programs are built; test-portable checks them
 # against the glibc goldens and --verify (tests/portable/musl_test.sh), the aarch64 ones under
-# qemu-aarch64, and fails when either set fails.
+# qemu-aarch64 (--verify through tests/emulation/binfmt_run.sh), and fails when either set fails.
 PORTABLE_TARGETS := x86_64-linux-musl aarch64-linux-musl
 portable: node_modules/.package-lock.json
 	$(foreach target,$(PORTABLE_TARGETS),\
@@ -167,12 +183,12 @@ portable: node_modules/.package-lock.json
 	    -DPENDROX_ZIG_CACHE_DIR=$(abspath $(ZIG_CACHE_DIR)) -DPENDROX_BUILD_TESTS=OFF) && \
 	  cmake --build $(PORTABLE_DIR)/$(target) --target pendrox pendrox-trace -j $(JOBS) &&) true
 
-test-portable: portable
+test-portable: portable emulator
 	status=0; \
 	bash tests/portable/musl_test.sh $(PORTABLE_DIR)/x86_64-linux-musl \
 	  "Advanced Micro Devices X86-64" || status=1; \
-	bash tests/portable/musl_test.sh $(PORTABLE_DIR)/aarch64-linux-musl AArch64 qemu-aarch64 || \
-	  status=1; \
+	bash tests/portable/musl_test.sh $(PORTABLE_DIR)/aarch64-linux-musl AArch64 qemu-aarch64 \
+	  $(STATIC_QEMU) || status=1; \
 	exit $$status
 
 # Every release archive and SHA256SUMS in $(RELEASE_DIR), built reproducibly (packaging/release.sh;
@@ -185,9 +201,10 @@ release: node_modules/.package-lock.json
 package: release
 
 # Checks the archives and SHA256SUMS, unpacks each archive into a temporary folder and runs the
-# programs there (tests/release/package_test.sh).
-test-release: release
-	bash tests/release/package_test.sh $(RELEASE_DIR)
+# programs there (tests/release/package_test.sh; the aarch64 pendrox-trace --verify through
+# tests/emulation/binfmt_run.sh).
+test-release: release emulator
+	bash tests/release/package_test.sh $(RELEASE_DIR) $(STATIC_QEMU)
 
 test-package: test-release
 
@@ -244,7 +261,7 @@ test-fresh-root:
 
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(AARCH64_BUILD_DIR) $(RELEASE_DIR) $(RELEASE_WORK_DIR) \
-	  $(SANITIZE_DIR) $(FUZZ_DIR) $(FRESH_ROOT_DIR) $(PORTABLE_DIR) $(ZIG_CACHE_DIR)
+	  $(SANITIZE_DIR) $(FUZZ_DIR) $(FRESH_ROOT_DIR) $(PORTABLE_DIR) $(ZIG_CACHE_DIR) $(EMULATION_DIR)
 
 
 # The workload's cost in instructions (bench/cost.sh, needs valgrind), with glibc's rand(), with

@@ -40,19 +40,45 @@ set(PENDROX_TEST_TRACE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-trac
 set(PENDROX_TEST_INSTANCE_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/emulated/pendrox-instance)
 
 # Under the emulator the workload takes about 4 to 5.5 times the CPU seconds it takes natively.
-# Left out:
-# - the audit of 100 members of 22223 rooms: 51 CPU seconds natively and 201 under qemu-aarch64
-#   (where it passes); nothing in it depends on the architecture;
-# - the tests whose --verify starts its runs' processes: the program starts its own file, which
-#   the host runs only where binfmt_misc hands it to the emulator (often missing, as in CI). What
-#   they check depends on no property of the architecture: the shipped instance's golden test
-#   compares the same lines, and the native suite runs them.
-set(PENDROX_LEFT_OUT_TESTS
-    TEST_FILTER
-    -Trace.AnEventOpenToMoreThan999999PlacesIsPlaced:Trace.VerifyNamesTheFirstDifferingLineOfAnotherInstance:Trace.VerifyReportsARunWhoseProcessWasKilled:RunRecord.VerifiedRunsEachRunInAProcessOfItsOwn:RecordEndToEnd.*)
+# Left out: the audit of 100 members of 22223 rooms: 51 CPU seconds natively and 201 under
+# qemu-aarch64 (where it passes); nothing in it depends on the architecture.
+#
+# The tests whose programs start their own file again (--verify's runs, the test program itself)
+# start a program that the host runs only where binfmt_misc hands it to an emulator: they run apart, each through
+# tests/emulation/binfmt_run.sh, which registers the static qemu-aarch64 (make emulator fetches it
+# into build-emulation/) in a binfmt_misc of a user namespace's own. Where the kernel refuses that,
+# they are skipped with its reason, and fail under CI=true.
+set(PENDROX_BINFMT_TESTS
+    SeparateRun.ThisProgramStartsAgainInAProcessOfItsOwn
+    Trace.VerifyNamesTheFirstDifferingLineOfAnotherInstance
+    Trace.VerifyReportsARunWhoseProcessWasKilled RunRecord.VerifiedRunsEachRunInAProcessOfItsOwn
+    RecordEndToEnd.*)
+string(REPLACE ";" ":" binfmt_filter "${PENDROX_BINFMT_TESTS}")
+set(PENDROX_LEFT_OUT_TESTS TEST_FILTER
+                           -Trace.AnEventOpenToMoreThan999999PlacesIsPlaced:${binfmt_filter})
 message(STATUS "Cross build: Trace.AnEventOpenToMoreThan999999PlacesIsPlaced is left out "
                "(51 CPU seconds natively, 201 under the emulator; nothing in it depends on the "
                "architecture)")
-message(STATUS "Cross build: the --verify tests that start processes are left out (the host "
-               "starts a program of this architecture only through binfmt_misc; the native "
-               "suite runs them)")
+
+set(PENDROX_STATIC_QEMU ${PROJECT_SOURCE_DIR}/build-emulation/qemu-aarch64-static
+    CACHE FILEPATH "The static qemu-aarch64 that binfmt_run.sh registers (make emulator)")
+set(binfmt_run bash ${CMAKE_CURRENT_SOURCE_DIR}/emulation/binfmt_run.sh --emulator
+               ${PENDROX_STATIC_QEMU} --)
+foreach(test IN LISTS PENDROX_BINFMT_TESTS)
+  string(REPLACE ".*" "" name ${test})
+  add_test(NAME BinfmtMisc.${name}
+           COMMAND ${binfmt_run} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:pendrox_tests>
+                   --gtest_filter=${test})
+  # A filter that matches no test, and a test that skips itself, pass in GoogleTest: here they
+  # fail.
+  set_tests_properties(
+    BinfmtMisc.${name}
+    PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
+               FAIL_REGULAR_EXPRESSION "\\] 0 tests from 0 test suites ran|\\[  SKIPPED \\]")
+endforeach()
+# The tool itself: the foreign program that starts itself passes through it, nothing leaks, and a
+# refusal gives its reason.
+add_test(NAME BinfmtMisc.binfmt_run
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/emulation/binfmt_run_test.sh
+                 $<TARGET_FILE:pendrox-trace> ${PENDROX_STATIC_QEMU})
+set_tests_properties(BinfmtMisc.binfmt_run PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "program_file.h"
@@ -102,13 +104,58 @@ TEST(SeparateRun, AChildGivesARunOnlyWhenItExitsWithStatus0AfterItsTimesLine) {
 const std::vector<std::string> kListNoTest = {"--gtest_list_tests",
                                               "--gtest_filter=NoSuchSuite.NoSuchTest"};
 
-bool startsOnlyThroughBinfmtMisc() {
+bool underUserModeEmulator() {
   const MachineIdentity machine = machineIdentity();
   return !machine.emulator.value_or("").empty() && machine.os == "Linux";
 }
+
+// The bytes of a text of hex digits, as binfmt_misc shows an entry's magic and mask.
+std::string fromHex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+// Whether binfmt_misc hands this program's file to an emulator (as in
+// tests/emulation/binfmt_run.sh): an enabled entry of /proc/sys/fs/binfmt_misc whose magic, under
+// its mask, is the file's header at the entry's offset.
+bool binfmtMiscStartsThisProgram() {
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  std::string header(128, '\0');
+  self.read(&header[0], static_cast<std::streamsize>(header.size()));
+  header.resize(static_cast<size_t>(self.gcount()));
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/sys/fs/binfmt_misc", error)) {
+    std::ifstream in(entry.path());
+    std::string line, magic, mask;
+    size_t offset = 0;
+    bool enabled = false;
+    while (std::getline(in, line)) {
+      if (line == "enabled") enabled = true;
+      if (line.rfind("offset ", 0) == 0) offset = std::stoul(line.substr(7));
+      if (line.rfind("magic ", 0) == 0) magic = fromHex(line.substr(6));
+      if (line.rfind("mask ", 0) == 0) mask = fromHex(line.substr(5));
+    }
+    if (!enabled || magic.empty() || offset + magic.size() > header.size()) continue;
+    bool matches = true;
+    for (size_t i = 0; i < magic.size(); i++) {
+      const char bits = i < mask.size() ? mask[i] : '\xff';
+      matches = matches && (header[offset + i] & bits) == (magic[i] & bits);
+    }
+    if (matches) return true;
+  }
+  return false;
+}
+
+// Under qemu-user, the host starts a program of this architecture only where binfmt_misc hands
+// it to an emulator; make test-aarch64 runs the test below through tests/emulation/binfmt_run.sh.
+bool startsOnlyThroughBinfmtMisc() {
+  return underUserModeEmulator() && !binfmtMiscStartsThisProgram();
+}
 const char* const kBinfmtMiscReason =
     "under a user-mode emulator a program of this architecture starts only through binfmt_misc, "
-    "which this machine may not have";
+    "and no entry of this machine's hands it to an emulator";
 
 void expectAStartedChild(const ChildOutcome& child) {
   EXPECT_EQ(child.exitStatus, 0) << child.ending;
@@ -130,14 +177,17 @@ TEST(SeparateRun, ThisProgramStartsAgainInAProcessOfItsOwn) {
 // Where the self link is missing (no /proc, named here by a link that does not exist), the
 // program starts again through argv[0], as pendrox-trace passes it.
 TEST(SeparateRun, WithoutTheSelfLinkThisProgramStartsAgainThroughArgv0) {
-  if (startsOnlyThroughBinfmtMisc()) GTEST_SKIP() << kBinfmtMiscReason;
+  if (underUserModeEmulator())
+    GTEST_SKIP() << "under qemu-user the failed start through the self link reaches the parent "
+                    "only as the child's exit status 127 (see the test below), so no start "
+                    "through argv[0] follows";
   const std::string argv0 = ::testing::internal::GetArgvs().at(0);
   expectAStartedChild(runThisProgram(argv0.c_str(), kListNoTest, "/no/such/proc/self/exe"));
 }
 
 TEST(SeparateRun, WithoutTheSelfLinkOrArgv0TheChildCannotStart) {
   const ChildOutcome child = runThisProgram(nullptr, kListNoTest, "/no/such/proc/self/exe");
-  if (startsOnlyThroughBinfmtMisc()) {
+  if (underUserModeEmulator()) {
     // qemu-user runs posix_spawn's vfork as a fork, so the failed exec reaches the parent only
     // as the child's exit status 127.
     EXPECT_EQ(child.exitStatus, 127);

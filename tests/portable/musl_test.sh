@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # The programs that the cross compiler builds for Linux on musl (make test-portable):
-#   musl_test.sh BUILD_DIR MACHINE [EMULATOR]
+#   musl_test.sh BUILD_DIR MACHINE [EMULATOR [STATIC_EMULATOR]]
 # BUILD_DIR holds pendrox and pendrox-trace built with cmake/zig.cmake for a musl target: static
 # programs with the project's copy of glibc's generator (musl is neither glibc nor Microsoft's C
 # runtime), the compiler, libc++ and generator that the macOS programs use. MACHINE is readelf's
-# name of their architecture; EMULATOR (qemu-aarch64) runs them when this machine cannot. Checked,
-# each on a line of its own:
+# name of their architecture; EMULATOR (qemu-aarch64) runs them when this machine cannot, and
+# STATIC_EMULATOR (the static qemu-aarch64 of make emulator) where a program starts its own file,
+# through tests/emulation/binfmt_run.sh. Checked, each on a line of its own:
 # - what `file` says of each program, and that each is static with no program interpreter;
 # - pendrox-trace --version names the copy of glibc's generator and the glibc reference;
 # - pendrox-trace prints every glibc golden trace of tests/golden byte for byte, with the options
 #   its name gives (tests/microsoft_rand/trace_test.sh), but for the shipped instance's:
 # - the shipped instance through --verify: verified, fingerprint 992274595, status 0
-#   (tests/portable/verify_test.sh). Under the emulator --verify cannot start its runs (they start
-#   the program's own file, which this machine hands to the emulator only through binfmt_misc),
-#   so there the shipped instance's golden trace is compared, as --verify compares it;
+#   (tests/portable/verify_test.sh). Under the emulator its runs start the program's own file,
+#   which this machine hands to an emulator only through binfmt_misc: there the contestant's
+#   command, --verify --runs 1 --record, runs through binfmt_run.sh
+#   (tests/emulation/emulated_verify.sh: verified, the record naming qemu and not counting).
+#   Where that is refused (a developer's run only: under CI=true it fails), or without
+#   STATIC_EMULATOR and an entry of this machine's binfmt_misc, the shipped instance's golden
+#   trace is compared instead, as --verify compares it;
 # - pendrox's dialogue with piped input (tests/release/dialogue.sh): the usage line, a refusal, a
 #   missing instance, the wait for Enter, and a full run reporting a multiple of the Linux
 #   factor 12: natively of an 80-event clique (at least a second, so at least 12), under the
@@ -28,14 +33,17 @@ golden=$root/tests/golden
 source "$root/tests/release/dialogue.sh"
 # shellcheck source=tests/golden/trace_options.sh
 source "$golden/trace_options.sh"
+# shellcheck source=tests/emulation/emulated_verify.sh
+source "$root/tests/emulation/emulated_verify.sh"
 
-if (($# < 2 || $# > 3)); then
-  echo "usage: musl_test.sh BUILD_DIR MACHINE [EMULATOR]" >&2
+if (($# < 2 || $# > 4)); then
+  echo "usage: musl_test.sh BUILD_DIR MACHINE [EMULATOR [STATIC_EMULATOR]]" >&2
   exit 2
 fi
 build_dir=$(realpath "$1")
 machine=$2
 emulator=${3:-}
+static_emulator=${4:-}
 # Under qemu-aarch64 the audit of rooms22223.200480.g1 (one event, 22223 rooms) takes 124 s, two
 # thirds of the whole emulated run; natively on musl 15 s. It is integer and memory work, none of it
 # depending on the architecture, and the native musl run checks it with the same C library.
@@ -110,7 +118,16 @@ check_goldens() {
 }
 
 check_shipped_instance() {
-  local output
+  local output folder
+  if [[ -n $emulator && -n $static_emulator ]]; then
+    folder=$(new_folder "")
+    cp "$root/data/benchmarkinput.ttp" "$folder/"
+    check_emulated_verify "pendrox-trace --verify --runs 1 --record" "$build_dir/pendrox-trace" \
+      "$folder" "$static_emulator"
+    [[ $? == 77 ]] || return
+    check_golden benchmarkinput.trace "$root/data/benchmarkinput.ttp"
+    return
+  fi
   if [[ -n $emulator ]] && ! binfmt_runs_emulated; then
     echo "--verify left out under $emulator: its runs start the program's own file, which this" \
       "machine runs only through binfmt_misc (none registered for it)"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Tests of the release that `make release` builds: package_test.sh RELEASE_DIR
+# Tests of the release that `make release` builds: package_test.sh RELEASE_DIR [STATIC_EMULATOR]
 #
 # SHA256SUMS lists every archive and verifies with sha256sum -c; PROGRAMS.SHA256SUMS lists every
 # program of every archive by its path once unpacked, and verifies where the five archives are
@@ -9,6 +9,10 @@
 # in an empty root filesystem (chroot) and the aarch64 one under qemu-aarch64 without any ARM
 # library. Unpacked into a temporary folder, each program runs there with piped input (the
 # Windows one under Wine, the aarch64 one under qemu) and its output is checked byte for byte.
+# With STATIC_EMULATOR (the static qemu-aarch64 of make emulator), the aarch64 pendrox-trace makes
+# the contestant's record, --verify --runs 1 --record, through tests/emulation/binfmt_run.sh
+# (its run starts the program's own file, which needs binfmt_misc), read by the organisers'
+# script against PROGRAMS.SHA256SUMS (tests/emulation/emulated_verify.sh).
 # The macOS and the ARM64 Windows programs cannot run on this machine: their files are read
 # (llvm-objdump-14, llvm-nm-14, llvm-lipo-14, file) for their machine types, the libraries they
 # link, the generator they draw from and, for Apple silicon, an intact code signature.
@@ -19,8 +23,11 @@ root=$(cd "$here/../.." && pwd)
 source "$here/dialogue.sh"
 # shellcheck source=tests/release/macos_checks.sh
 source "$here/macos_checks.sh"
+# shellcheck source=tests/emulation/emulated_verify.sh
+source "$root/tests/emulation/emulated_verify.sh"
 
 release_dir=$(realpath "$1")
+static_emulator=${2:-}
 version=$(sed -n 's/^project(pendrox VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 linux_x86_64=pendrox-$version-linux-x86_64.tar.gz
 linux_aarch64=pendrox-$version-linux-aarch64.tar.gz
@@ -384,7 +391,8 @@ fi
 
 # Linux aarch64, under qemu-aarch64 without -L: a static program needs no ARM library. The
 # dialogue runs on the tiny instance: under qemu the workload runs 15 to 20 times slower, and the
-# cross build's test suite (make test-aarch64) runs the goldens.
+# cross build's test suite (make test-aarch64) runs the goldens. --verify, whose run starts the
+# program's own file, runs through binfmt_run.sh with the static qemu-aarch64 (one run, 65 s).
 if check_package "$linux_aarch64" pendrox pendrox-trace "sha256sum -c"; then
   check_static "$linux_aarch64: pendrox" "$unpacked/pendrox" AArch64
   check_static "$linux_aarch64: pendrox-trace" "$unpacked/pendrox-trace" AArch64
@@ -396,6 +404,12 @@ if check_package "$linux_aarch64" pendrox pendrox-trace "sha256sum -c"; then
   check_missing_file "$linux_aarch64: under qemu, no benchmarkinput.ttp in the folder" $'y\n'
   check_full_run "$linux_aarch64: under qemu, a full run on the tiny instance" \
     "$(new_folder "$TINY_INSTANCE")" $'y\n\n' 0
+  if [[ -n $static_emulator ]]; then
+    check_emulated_verify "$linux_aarch64: pendrox-trace --verify --runs 1 --record" \
+      "$unpacked/pendrox-trace" "$unpacked" "$static_emulator" "$release_dir/PROGRAMS.SHA256SUMS"
+  else
+    echo "not run: $linux_aarch64: pendrox-trace --verify (no static qemu-aarch64 given)"
+  fi
 fi
 
 # Windows x86_64, under Wine: a full run on the shipped instance.
