@@ -1045,19 +1045,22 @@ class RecordFormats(unittest.TestCase):
         self.assertEqual(pendrox_records.format_of(steady(20.0, earlier=True)), 1)
 
     def test_a_key_of_a_later_format_is_missing_only_from_later_records(self):
-        # A key added as format 3: the records written before it read as they did; one that holds
-        # it is of format 3 and must hold every other key. Added as format 2, the key would mark
-        # every record made before it, the real ones included.
+        # A key added as the next format: the records written before it read as they did; one
+        # that holds it is of that format and must hold every other key. Added as the latest
+        # format, the key would mark every record of that format, the real ones of it included
+        # (a real record of an earlier format does not lack it).
         latest = max(SINCE.values())
         real = read_records(RECORDS)
+        of_the_latest = {name for name, document in real.items()
+                         if max(pendrox_records.format_of(document), pendrox_records.stated_format(
+                             document.get("count_reasons"))) == latest}
         newer = edited(steady(20.0), build=dict(steady(20.0)["build"], added_key="x"))
         cases = [
             ("added as the next format", latest + 1, {**real, "newer.json": newer}, set()),
             ("newer, lacking a key", latest + 1, {**real, "newer-lacking.json": {
                 key: value for key, value in newer.items() if key != "count_reasons"}},
              {"newer-lacking.json"}),
-            ("added as the latest format", latest, real,
-             {name for name, document in real.items() if "counts" in document}),
+            ("added as the latest format", latest, real, of_the_latest),
         ]
         for description, since, documents, marked in cases:
             with self.subTest(description), tempfile.TemporaryDirectory() as folder:
