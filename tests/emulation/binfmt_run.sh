@@ -62,7 +62,7 @@ refuse() {
 }
 
 arguments=("$@")
-emulator= root= workdir=
+emulator='' root='' workdir=''
 binds=()
 while (($#)); do
   case $1 in
@@ -181,6 +181,7 @@ outside=$$
     sleep 0.005
   done
   # Bounded: should the namespace's side never open the fifo, this process does not stay.
+  # shellcheck disable=SC2016 # the inner shell expands its arguments
   timeout 30 bash -c 'echo "$1" > "$2"' answer "$answer" "$fifo"
 ) < /dev/null > /dev/null 2>&1 &
 options=(--emulator "$emulator")
