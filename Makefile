@@ -204,15 +204,19 @@ test-package: test-release
 WINE_ARM64_DIR ?= build-wine-arm64
 WINDOWS_ARM64_DIR ?= build-windows-arm64
 .PHONY: test-windows-arm64
+# Where the root cannot be made or the kernel refuses the namespaces, the scripts say why and end
+# with status 77: a skip here, a failure under CI=true.
+skipped_on_77 = status=0; $(1) || status=$$?; \
+  if [ $$status = 77 ]; then echo "make test-windows-arm64: skipped"; exit 0; fi; exit $$status
 test-windows-arm64: release
-	bash tests/windows/arm64_root.sh $(WINE_ARM64_DIR)
+	$(call skipped_on_77,bash tests/windows/arm64_root.sh $(WINE_ARM64_DIR))
 	cmake -S . -B $(WINDOWS_ARM64_DIR) $(call generator_option,$(WINDOWS_ARM64_DIR)) \
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(ZIG_TOOLCHAIN) \
 	  -DPENDROX_ZIG_TARGET=aarch64-windows-gnu -DPENDROX_ZIG_CACHE_DIR=$(abspath $(ZIG_CACHE_DIR)) \
 	  $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_ARM64_DIR) --target pendrox_tests -j $(JOBS)
-	bash tests/windows/arm64_test.sh $(RELEASE_DIR) $(WINE_ARM64_DIR) \
-	  $(WINDOWS_ARM64_DIR)/tests/windows/pendrox_tests.exe
+	$(call skipped_on_77,bash tests/windows/arm64_test.sh $(RELEASE_DIR) $(WINE_ARM64_DIR) \
+	  $(WINDOWS_ARM64_DIR)/tests/windows/pendrox_tests.exe)
 
 # Makes the release in the tree, builds the commit again in a clone in another folder, with another
 # umask and time zone, and compares the bytes (with uncommitted changes in the tree: two clones).

@@ -64,7 +64,7 @@ cannot_run() {
 [[ -f $archive ]] || { echo "arm64_test.sh: no $archive: make release first" >&2; exit 1; }
 [[ -e $wine_dir/root/.pendrox-ready ]] ||
   cannot_run "no Wine for ARM64 in $wine_dir (tests/windows/arm64_root.sh makes it)"
-qemu=$wine_dir/qemu/usr/bin/qemu-aarch64-static
+qemu=$wine_dir/qemu/qemu-aarch64-static
 
 # in_session NAME COMMAND...: runs COMMAND in a session of its own, with the archive unpacked in
 # the session's folder; @FOLDER@ in COMMAND stands for the unpacked folder. Its output goes to
