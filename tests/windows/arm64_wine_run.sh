@@ -21,6 +21,7 @@ if [[ $here != "$ARM64_TMP" && $here != "$ARM64_TMP"/* ]]; then
 fi
 # The program by its path in the root (the session's folder; the source tree has its own path).
 [[ $program == "$ARM64_TMP"/* ]] && program=${program#"$ARM64_ROOT"}
+# shellcheck disable=SC2016 # the inner shell expands its arguments
 exec chroot "$ARM64_ROOT" /usr/bin/env PENDROX_WINEPREFIX="$WINEPREFIX" TMPDIR=/tmp \
   /bin/bash -c 'cd "$1" && shift && exec pendrox-wine-run "$@"' pendrox-wine-run \
   "${here#"$ARM64_ROOT"}" "$program" "$@"
