@@ -46,7 +46,7 @@ mirror=${WINE_ARM64_MIRROR:-$(
 )}
 mirror=${mirror:-http://deb.debian.org/debian}
 
-# Nothing is mounted below the root outside the namespaces, so an unfinished one is removed as it is.
+# Nothing is mounted below the root outside the namespaces: an unfinished one is removed as it is.
 rm -rf --one-file-system "$root"
 say "debootstrap --foreign, arm64, bookworm, from $mirror"
 debootstrap --arch=arm64 --foreign --variant=minbase bookworm "$root" "$mirror"

@@ -130,7 +130,8 @@ check_record() {
     fail "$name: the record's program_sha256 '$actual' is not $name/pendrox-trace.exe's $expected"
   elif grep -Eq '^ *[A-Z]*P[A-Z]* +verified\.json ' <<< "$table" ||
     ! grep -q 'verified\.json' <<< "$table"; then
-    fail "$name: the organisers' script marks the record P (not a published program) or leaves it out"
+    fail "$name: the organisers' script marks the record P (not a published program) or leaves \
+it out"
   elif ! grep -q '"emulator": "Wine ' "$record" || ! grep -q '"counts": false' "$record"; then
     fail "$name: the record does not name Wine as its emulator, or counts"
   else
@@ -198,7 +199,7 @@ for result in "$work"/*.77; do
   cannot_run "the kernel refused the namespaces or binfmt_misc: $(tail -n 1 "${result%.77}")"
 done
 cat "$work/others.result" "$work/verify.result"
-passed=$(grep -c '^ok   ' "$work/others.result" "$work/verify.result" | awk -F: '{ n += $2 } END { print n }')
-failed=$(grep -c '^FAIL ' "$work/others.result" "$work/verify.result" | awk -F: '{ n += $2 } END { print n }')
+passed=$(cat "$work/others.result" "$work/verify.result" | grep -c '^ok   ')
+failed=$(cat "$work/others.result" "$work/verify.result" | grep -c '^FAIL ')
 echo "$passed passed, $failed failed ($((SECONDS - started)) s)"
 ((failed == 0))
