@@ -72,6 +72,8 @@ help:
 	@echo "make test-release   unpack each archive and run its programs (= make test-package)"
 	@echo "make test-reproducible  the release and a build of the commit in a clone elsewhere must be"
 	@echo "                        byte-identical"
+	@echo "make test-windows-arm64 the release's ARM64 Windows programs under Wine for ARM64, in an"
+	@echo "                        arm64 Debian root made once in $(WINE_ARM64_DIR) (needs root)"
 	@echo "make bench          time the workload and its cost curve (bench/run.sh)"
 	@echo "make bench-portable the shipped workload with glibc's rand() and with the copy of glibc's"
 	@echo "                   generator (pendrox-trace-portable), alternating; their wall-time ratio"
@@ -208,6 +210,28 @@ test-release: release emulator
 
 test-package: test-release
 
+# The release's ARM64 Windows programs under Wine for ARM64 (tests/windows/arm64_test.sh): an arm64
+# Debian 12 root with Debian's Wine, made once in $(WINE_ARM64_DIR) by tests/windows/arm64_root.sh
+# (needs root and debootstrap) and kept there, runs them through a binfmt_misc of its own. The
+# Windows unit suite for ARM64, built by the pinned Zig in $(WINDOWS_ARM64_DIR), gives the unit
+# tests of what Wine answers the program.
+WINE_ARM64_DIR ?= build-wine-arm64
+WINDOWS_ARM64_DIR ?= build-windows-arm64
+.PHONY: test-windows-arm64
+# Where the root cannot be made or the kernel refuses the namespaces, the scripts say why and end
+# with status 77: a skip here, a failure under CI=true.
+skipped_on_77 = status=0; $(1) || status=$$?; \
+  if [ $$status = 77 ]; then echo "make test-windows-arm64: skipped"; exit 0; fi; exit $$status
+test-windows-arm64: release
+	$(call skipped_on_77,bash tests/windows/arm64_root.sh $(WINE_ARM64_DIR))
+	cmake -S . -B $(WINDOWS_ARM64_DIR) $(call generator_option,$(WINDOWS_ARM64_DIR)) \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(ZIG_TOOLCHAIN) \
+	  -DPENDROX_ZIG_TARGET=aarch64-windows-gnu -DPENDROX_ZIG_CACHE_DIR=$(abspath $(ZIG_CACHE_DIR)) \
+	  $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_ARM64_DIR) --target pendrox_tests -j $(JOBS)
+	$(call skipped_on_77,bash tests/windows/arm64_test.sh $(RELEASE_DIR) $(WINE_ARM64_DIR) \
+	  $(WINDOWS_ARM64_DIR)/tests/windows/pendrox_tests.exe)
+
 # Makes the release in the tree, builds the commit again in a clone in another folder, with another
 # umask and time zone, and compares the bytes (with uncommitted changes in the tree: two clones).
 # The builds share the pinned Zig's cache of the libraries it builds for each target.
@@ -261,7 +285,8 @@ test-fresh-root:
 
 clean:
 	rm -rf $(BUILD_DIR) $(WINDOWS_BUILD_DIR) $(AARCH64_BUILD_DIR) $(RELEASE_DIR) $(RELEASE_WORK_DIR) \
-	  $(SANITIZE_DIR) $(FUZZ_DIR) $(FRESH_ROOT_DIR) $(PORTABLE_DIR) $(ZIG_CACHE_DIR) $(EMULATION_DIR)
+	  $(SANITIZE_DIR) $(FUZZ_DIR) $(FRESH_ROOT_DIR) $(PORTABLE_DIR) $(ZIG_CACHE_DIR) \
+	  $(EMULATION_DIR) $(WINE_ARM64_DIR) $(WINDOWS_ARM64_DIR)
 
 
 # The workload's cost in instructions (bench/cost.sh, needs valgrind), with glibc's rand(), with

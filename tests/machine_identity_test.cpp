@@ -18,6 +18,11 @@
 #include "test_util.h"
 #include "windows_readers.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace {
 
 const std::string kX86 =
@@ -302,12 +307,23 @@ TEST(MachineIdentity, ReadersReturnOnThisMachine) {
 }
 
 #ifdef _WIN32
-// Under Wine (the Windows suite's runner) IsWow64Process2 is there and answers 0x8664, the machine
-// that Wine emulates, without ending the program: the record names Wine and no other emulation.
-TEST(MachineIdentity, WineAnswersIsWow64Process2WithX86_64) {
+// Under Wine (the Windows suite's runner) IsWow64Process2 is there and answers as Wine for the
+// program's own architecture does, without ending the program: no WOW64 process (process machine
+// 0, IMAGE_FILE_MACHINE_UNKNOWN) and the program's machine as the native one, 0x8664 under Wine
+// for x86_64, 0xAA64 under Wine for ARM64. The record names Wine and no other emulation.
+TEST(MachineIdentity, WineAnswersIsWow64Process2WithTheProgramsOwnMachine) {
   const MachineIdentity machine = machineIdentity();
   if (machine.emulator.value_or("").rfind("Wine ", 0) != 0) GTEST_SKIP() << "not under Wine";
-  EXPECT_EQ(machine.nativeArchitecture, "x86_64");
+  using IsWow64Process2Call = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
+  const auto isWow64Process2 = reinterpret_cast<IsWow64Process2Call>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process2")));
+  ASSERT_NE(isWow64Process2, nullptr);
+  USHORT processMachine = 0xFFFF, nativeMachine = 0;
+  ASSERT_NE(isWow64Process2(GetCurrentProcess(), &processMachine, &nativeMachine), 0);
+  EXPECT_EQ(processMachine, 0u);
+  EXPECT_EQ(nativeMachine,
+            machine.architecture == "x86_64" ? kWindowsMachineX86_64 : kWindowsMachineArm64);
+  EXPECT_EQ(machine.nativeArchitecture.value_or("unknown"), machine.architecture);
   EXPECT_EQ(emulationAdvice(machine, "1.2.3"), "");
 }
 #endif
@@ -315,11 +331,18 @@ TEST(MachineIdentity, WineAnswersIsWow64Process2WithX86_64) {
 }  // namespace
 
 #ifdef _WIN32
-// Where cpuid cannot name the processor (ARM64 Windows) the registry does: Wine keeps its
-// processor's name or its Identifier there as Windows does (Wine for ARM64 leaves the name empty).
+// Where cpuid cannot name the processor (ARM64 Windows) the registry does: its ProcessorNameString,
+// else (empty under Wine for ARM64) the key's Identifier. Wine keeps both as Windows does; Wine
+// for x86_64 names the processor in ProcessorNameString, as cpuid does.
 TEST(MachineIdentity, TheRegistryNamesTheProcessor) {
-  EXPECT_TRUE(windowsProcessorModel(std::nullopt, registryProcessorValue(kRegistryProcessorName),
-                                    registryProcessorValue(kRegistryProcessorIdentifier))
-                  .has_value());
+  const std::string name = withoutPadding(registryProcessorValue(kRegistryProcessorName));
+  const std::string identifier =
+      withoutPadding(registryProcessorValue(kRegistryProcessorIdentifier));
+  const std::string expected = name.empty() ? identifier : name;
+  EXPECT_FALSE(expected.empty()) << "neither ProcessorNameString nor Identifier is there";
+  const std::optional<std::string> brand = cpuidBrand();
+  EXPECT_EQ(brand.has_value(), architectureName() == "x86_64");
+  EXPECT_EQ(machineIdentity().processor.value_or("unknown"), brand.value_or(expected))
+      << "ProcessorNameString '" << name << "', Identifier '" << identifier << "'";
 }
 #endif
