@@ -224,10 +224,9 @@ skipped_on_77 = status=0; $(1) || status=$$?; \
   if [ $$status = 77 ]; then echo "make test-windows-arm64: skipped"; exit 0; fi; exit $$status
 test-windows-arm64: release
 	$(call skipped_on_77,bash tests/windows/arm64_root.sh $(WINE_ARM64_DIR))
-	cmake -S . -B $(WINDOWS_ARM64_DIR) $(call generator_option,$(WINDOWS_ARM64_DIR)) \
-	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(ZIG_TOOLCHAIN) \
-	  -DPENDROX_ZIG_TARGET=aarch64-windows-gnu -DPENDROX_ZIG_CACHE_DIR=$(abspath $(ZIG_CACHE_DIR)) \
-	  $(CMAKE_FLAGS)
+	$(call configure,$(WINDOWS_ARM64_DIR),-DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(ZIG_TOOLCHAIN) -DPENDROX_ZIG_TARGET=aarch64-windows-gnu \
+	  -DPENDROX_ZIG_CACHE_DIR=$(abspath $(ZIG_CACHE_DIR)))
 	cmake --build $(WINDOWS_ARM64_DIR) --target pendrox_tests -j $(JOBS)
 	$(call skipped_on_77,bash tests/windows/arm64_test.sh $(RELEASE_DIR) $(WINE_ARM64_DIR) \
 	  $(WINDOWS_ARM64_DIR)/tests/windows/pendrox_tests.exe)
