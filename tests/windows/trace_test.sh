@@ -92,16 +92,30 @@ case $case_name in
     grep -q '"emulator": "Wine ' "$work/record.json" || fail "the record does not name Wine"
     # Wine answers IsWow64Process2 with its own machine, x86-64: no other archive is advised.
     ! grep -q 'emulation on' "$work/report" || fail "an emulation is advised under Wine"
-    # The keys of the machine's state and of the counting, each with a value or null.
-    for key in program_sha256 machine_state power_source governors scaling_driver \
-        energy_preferences boost power_plan power_saving busy_percent_before_runs counts \
-        count_reasons; do
-      grep -q "\"$key\": " "$work/record.json" || fail "the record has no $key"
-    done
-    for key in steal_seconds throttle_events; do
-      count=$(grep -c "\"$key\": " "$work/record.json")
-      ((count == runs)) || fail "the record's runs do not each hold $key"
-    done
+    # Every key of the record's list (tools/record_fields.txt), each with a value or null, in
+    # every run and every number of a run.
+    missing=$(python3 - "$(dirname "${BASH_SOURCE[0]}")/../../tools/record_fields.txt" \
+      "$work/record.json" << 'EOF'
+import json
+import sys
+
+def holds(items, path):
+    for part in path.split("."):
+        name = part.removesuffix("[]")
+        if any(not isinstance(item, dict) or name not in item for item in items):
+            return False
+        items = [value for item in items
+                 for value in (item[name] if part.endswith("[]") else [item[name]])]
+    return True
+
+with open(sys.argv[1], encoding="utf-8") as fields:
+    keys = [line.split()[0] for line in fields if line.strip() and not line.startswith("#")]
+with open(sys.argv[2], encoding="utf-8") as record:
+    document = json.load(record)
+print(" ".join(key for key in keys if not holds([document], key)))
+EOF
+    ) || fail "the record cannot be read: $(cat "$work/record.json")"
+    [[ -z $missing ]] || fail "the record lacks the keys $missing"
     grep -q '"counts": false' "$work/record.json" || fail "a record made under Wine counts"
     grep -q '"run under an emulator (Wine ' "$work/record.json" ||
       fail "the record's count_reasons do not name Wine"
