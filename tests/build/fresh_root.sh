@@ -72,12 +72,9 @@ finish() {
 }
 
 # The mirror and the proxy of this machine's apt, so the root reaches what the machine reaches.
-mirror=${FRESH_ROOT_MIRROR:-$(
-  { grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2> /dev/null | awk '{ print $2 }'
-    grep -h '^deb ' /etc/apt/sources.list 2> /dev/null | awk '{ print $2 }'
-  } | awk '/\/debian\/?$/ { print; exit }' || true
-)}
-mirror=${mirror:-http://deb.debian.org/debian}
+# shellcheck source=tests/build/apt_mirror.sh
+source "$(dirname "${BASH_SOURCE[0]}")/apt_mirror.sh"
+mirror=${FRESH_ROOT_MIRROR:-$(apt_mirror)}
 proxy=$(apt-config dump Acquire::http::Proxy | sed -n 's/^Acquire::http::Proxy "\(.*\)";$/\1/p')
 [[ -n $proxy ]] && export http_proxy=$proxy
 

@@ -38,13 +38,10 @@ cannot() {
 command -v debootstrap > /dev/null ||
   cannot "Wine for ARM64 is not made: it needs debootstrap (apt-get install debootstrap)"
 
-# The mirror of this machine's apt, as tests/build/fresh_root.sh finds it.
-mirror=${WINE_ARM64_MIRROR:-$(
-  { grep -h '^URIs:' /etc/apt/sources.list.d/*.sources 2> /dev/null | awk '{ print $2 }'
-    grep -h '^deb ' /etc/apt/sources.list 2> /dev/null | awk '{ print $2 }'
-  } | awk '/\/debian\/?$/ { print; exit }' || true
-)}
-mirror=${mirror:-http://deb.debian.org/debian}
+# The mirror of this machine's apt.
+# shellcheck source=tests/build/apt_mirror.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../build/apt_mirror.sh"
+mirror=${WINE_ARM64_MIRROR:-$(apt_mirror)}
 
 # Nothing is mounted below the root outside the namespaces: an unfinished one is removed as it is.
 rm -rf --one-file-system "$root"
