@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that make a Debian root (tests/build/fresh_root.sh,
 # tests/windows/arm64_root.sh): apt_mirror prints the Debian mirror that this machine's apt uses
 # (its deb822 sources first, then sources.list), else Debian's own, so that a root reaches what
